@@ -1,0 +1,161 @@
+// The driver: names and opens the files, prints the banner, runs pass 1 and,
+// when it found no error, pass 2, and closes with the summary.
+#include "driver/assembler.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "driver/file_names.h"
+#include "driver/run_state.h"
+#include "input/equ.h"
+#include "input/include_stack.h"
+#include "input/line_reader.h"
+#include "input/source_file.h"
+#include "lexer/scanner.h"
+#include "output/image.h"
+#include "parser/actions.h"
+#include "parser/parser.h"
+#include "symbols/symbol_table.h"
+
+namespace tarnel {
+namespace {
+
+constexpr char kUsage[] = "usage: tarnel filename [l]\n";
+constexpr char kBanner[] =
+    " +--------------------------------+\n"
+    " |     51XX Cross-assembler       |\n"
+    " |         Version 0.23           |\n"
+    " +--------------------------------+\n"
+    "   Last modifications - 98.05.03\n";
+
+// Everything one run holds, wired together.
+struct Assembly {
+  explicit Assembly(Console& console)
+      : diag(console, source),
+        equ(run, diag),
+        reader(run, source, equ, diag),
+        includes(source, diag),
+        scanner(run, reader, includes, diag),
+        symbols(run, loc, diag),
+        output(run, loc, reader, console),
+        actions(run, loc, symbols, output, includes, scanner, diag),
+        parser(scanner, actions, diag) {
+    diag.attach(reader);
+  }
+
+  RunState run;
+  CurrentSource source;
+  Locations loc;
+  Diagnostics diag;
+  EquTable equ;
+  LineReader reader;
+  IncludeStack includes;
+  Scanner scanner;
+  SymbolTable symbols;
+  Output output;
+  Actions actions;
+  Parser parser;
+
+  void run_pass(int pass) {
+    loc = Locations{};
+    run.pass = pass;
+    parser.yyparse();
+  }
+};
+
+// True when `path` names the same file as the open source.
+bool is_same_file(const std::string& path, const SourceFile& source) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return st.st_dev == source.device() && st.st_ino == source.inode();
+}
+
+int assemble(int argc, const char* const* argv, Console& console) {
+  if (argc != 2 && argc != 3) {
+    console.write(kUsage);
+    return 1;
+  }
+  Assembly as(console);
+  const std::string name = argv[1];
+  std::string list_name;
+  if (argc == 3) {
+    if (argv[2][0] == 'l') {
+      as.run.listflag = 1;
+      list_name = output_name(name, ".lst");
+    } else {
+      console.write(kUsage);
+    }
+  }
+  const std::string src_name = source_name(name);
+  const std::string image_name = output_name(src_name, ".bin");
+
+  // An output that is the source file itself would destroy it.
+  if (auto probe = SourceFile::open(src_name)) {
+    if (as.run.listflag && is_same_file(list_name, *probe)) {
+      console.printf("can't open listing file %s: it is the source file\n", list_name.c_str());
+      return 1;
+    }
+    if (is_same_file(image_name, *probe)) {
+      console.printf("can't open file %s: it is the source file\n", image_name.c_str());
+      return 1;
+    }
+  }
+
+  if (as.run.listflag && !as.output.out_lstfile.open(list_name)) {
+    console.printf("can't open listing file %s\n", list_name.c_str());
+    return 1;
+  }
+  as.source.src_file_name = src_name;
+  as.source.src_file = SourceFile::open(src_name);
+  if (!as.source.src_file) {
+    console.printf("can't open file %s\n", src_name.c_str());
+    return 1;
+  }
+  if (!as.output.out_file.open(image_name)) {
+    console.printf("can't open file %s\n", image_name.c_str());
+    return 1;
+  }
+  console.write(kBanner);
+
+  console.write("Pass 1\n");
+  as.output.liststr.clear();
+  as.run_pass(1);
+  if (as.diag.n_errors == 0) {
+    console.write("Pass 2\n");
+    as.source.src_file->rewind();
+    as.source.src_line = 0;
+    as.run_pass(2);
+  } else {
+    console.write("\nerrors detected in pass 1 - no pass 2\n");
+  }
+  as.output.out_file.close();
+  as.source.src_file.reset();
+  as.output.out_lstfile.close();
+
+  console.printf("\n%d errors\nlast code location 0x%04X\nlast data location 0x%04X\n\n", as.diag.n_errors,
+                 static_cast<unsigned>(static_cast<std::uint16_t>(as.loc.code_loc - 1)),
+                 static_cast<unsigned>(static_cast<std::uint16_t>(as.loc.data_loc - 1)));
+  return std::min(as.diag.n_errors, 255);
+}
+
+}  // namespace
+
+int tarnel_main(int argc, const char* const* argv, Console& console) {
+  int status;
+  try {
+    status = assemble(argc, argv, console);
+  } catch (const Fatal& fatal) {
+    console.write(fatal.message);
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    console.write("fatal: out of memory - TARNEL aborted\n");
+    status = 1;
+  }
+  console.flush();
+  return status;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,14 @@
+// One run of the assembler: the command line, the files, the two passes and
+// the summary. Every piece of state lives in the Assembly of the run.
+#pragma once
+
+#include "driver/console.h"
+
+namespace tarnel {
+
+/// Runs the assembler as the program does with these arguments (argv[0] is
+/// the program name); what it prints goes to `console`. Returns the exit
+/// status: the error count (at most 255), or 1 when the run was cut short.
+int tarnel_main(int argc, const char* const* argv, Console& console);
+
+}  // namespace tarnel

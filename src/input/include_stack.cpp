@@ -1,0 +1,31 @@
+// Push and pop of included source files.
+#include "input/include_stack.h"
+
+#include "driver/diagnostics.h"
+
+namespace tarnel {
+
+int IncludeStack::change_src_file(const char* fname) {
+  if (fname == nullptr) {
+    if (p_.empty()) return -1;
+    src_file_info& top = p_.back();
+    source_.src_file = std::move(top.file);
+    source_.src_file_name = std::move(top.name);
+    source_.src_line = top.line;
+    p_.pop_back();
+    return 0;
+  }
+  std::unique_ptr<SourceFile> file;
+  if (depth() < kMaxDepth) file = SourceFile::open(fname);
+  if (!file) {
+    diag_.yyerror(std::string("can't open file ") + fname);
+    return -1;
+  }
+  p_.push_back({std::move(source_.src_file), source_.src_line, std::move(source_.src_file_name)});
+  source_.src_file = std::move(file);
+  source_.src_file_name = fname;
+  source_.src_line = 0;
+  return 0;
+}
+
+}  // namespace tarnel

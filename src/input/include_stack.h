@@ -1,0 +1,40 @@
+// The stack of files waiting to be resumed while an included file is read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/source_file.h"
+
+namespace tarnel {
+
+class Diagnostics;
+
+class IncludeStack {
+ public:
+  /// Included files open at once, at most; one more is refused like a file
+  /// that cannot be opened.
+  static constexpr int kMaxDepth = 64;
+
+  IncludeStack(CurrentSource& source, Diagnostics& diag) : source_(source), diag_(diag) {}
+
+  /// With a name: makes that file current, keeping the current one to be
+  /// resumed; 0, or -1 when nothing was pushed. Without (null): closes the
+  /// current file and resumes the one below; 0, or -1 when there is none.
+  int change_src_file(const char* fname);
+
+  int depth() const { return static_cast<int>(p_.size()); }
+
+ private:
+  struct src_file_info {
+    std::unique_ptr<SourceFile> file;
+    int line;
+    std::string name;
+  };
+  CurrentSource& source_;
+  Diagnostics& diag_;
+  std::vector<src_file_info> p_;  // the top is the back
+};
+
+}  // namespace tarnel

@@ -1,0 +1,58 @@
+// Reads the current source file a line at a time, passes each line through
+// EQU handling and hands out the processed line a character at a time.
+#pragma once
+
+#include <string>
+
+#include "driver/run_state.h"
+#include "input/source_file.h"
+
+namespace tarnel {
+
+class Diagnostics;
+class EquTable;
+
+inline constexpr int kEndOfFile = -1;
+
+class LineReader {
+ public:
+  static constexpr int kRawLineSize = 256;
+
+  LineReader(const RunState& run, CurrentSource& source, EquTable& equ, Diagnostics& diag)
+      : run_(run), source_(source), equ_(equ), diag_(diag) {}
+
+  /// The next character of the source (0..255), or -1 at the end of the file.
+  int myfgetc() {
+    if (myptrb < plain_end_) return static_cast<unsigned char>(mytmpstr[myptrb++]);
+    return next_slow();
+  }
+
+  /// Steps back one position and stores `ch` there, so that the next
+  /// myfgetc returns it; pushing back past the line's start is fatal.
+  int myungetc(int ch);
+
+  /// The processed line: the text diagnostics show and the listing prints,
+  /// ending with its newline.
+  const std::string& line() const { return mytmpstr; }
+
+ private:
+  int next_slow();
+  bool read_line();
+  void set_served_length();
+
+  const RunState& run_;
+  CurrentSource& source_;
+  EquTable& equ_;
+  Diagnostics& diag_;
+
+  char mytmpstr2[kRawLineSize];  // the raw line
+  std::string mytmpstr;          // the processed line, held whole
+  int myptrb = 0;                // next position to hand out
+  int myptre = 0;                // end of the positions to hand out
+  // A last line without a newline: the end-of-file marker is handed out
+  // just before the line's newline, but never becomes part of its text.
+  bool marker_ = false;
+  int plain_end_ = 0;  // positions below this are plain characters of mytmpstr
+};
+
+}  // namespace tarnel

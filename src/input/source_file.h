@@ -1,0 +1,62 @@
+// A source file read as DOS text mode reads it: carriage returns are dropped
+// and the byte 0x1A ends the file. Reads are made in blocks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tarnel {
+
+class SourceFile {
+ public:
+  /// Opens a regular file for reading; null when it cannot be opened or is a
+  /// folder.
+  static std::unique_ptr<SourceFile> open(const std::string& path);
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+
+  /// The next byte (0..255), or -1 at the end of the file.
+  int get() {
+    for (;;) {
+      if (pos_ == end_ && !refill()) return -1;
+      unsigned char c = buffer_[pos_++];
+      if (c == '\r') continue;
+      if (c == 0x1A) {
+        ended_ = true;
+        pos_ = end_ = 0;
+        return -1;
+      }
+      return c;
+    }
+  }
+
+  /// Starts reading again from the first byte.
+  void rewind();
+
+  /// Device and inode, to tell whether another name is this same file.
+  unsigned long long device() const { return device_; }
+  unsigned long long inode() const { return inode_; }
+
+ private:
+  explicit SourceFile(int fd) : fd_(fd) {}
+  bool refill();
+
+  static constexpr int kBlock = 1 << 14;
+  int fd_;
+  bool ended_ = false;
+  int pos_ = 0;
+  int end_ = 0;
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
+  unsigned char buffer_[kBlock];
+};
+
+/// The file being read, its name and its current line number.
+struct CurrentSource {
+  std::unique_ptr<SourceFile> src_file;
+  std::string src_file_name;
+  int src_line = 0;
+};
+
+}  // namespace tarnel

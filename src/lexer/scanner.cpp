@@ -1,0 +1,247 @@
+// The token scanner: blanks, comments, strings, number literals, names,
+// reserved words, the dot directive and the shift operators.
+#include "lexer/scanner.h"
+
+#include "driver/diagnostics.h"
+#include "input/include_stack.h"
+#include "input/line_reader.h"
+#include "lexer/reserved.h"
+#include "lexer/tokens.h"
+
+namespace tarnel {
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+int Scanner::yylex() {
+  yylval = 0;
+  for (;;) {
+    int c = reader_.myfgetc();
+    switch (c) {
+      case ' ':
+      case '\t':
+        continue;
+      case '\n':
+        prevtoken = 0;
+        return EOL;
+      case kEndOfFile:
+        prevtoken = 0;
+        if (cflag == 0) {
+          cflag = 1;
+          return EOL;
+        }
+        cflag = 0;
+        if (includes_.change_src_file(nullptr) != 0) return END_OF_INPUT;
+        continue;
+      case '{':
+        if (!block_comment()) return END_OF_INPUT;
+        continue;
+      case ';':
+        return line_comment();
+      case '/': {
+        int next = reader_.myfgetc();
+        if (next == '/') return line_comment();
+        reader_.myungetc(next);
+        return '/';
+      }
+      case '"':
+      case '\'':
+        return string_rule(c);
+      case '0':
+        return leading_zero();
+      case '.':
+        return dot_rule();
+      case '<':
+      case '>':
+        return shift_rule(c);
+      case '\0':
+        return STRAY_NUL;
+      default:
+        if (c >= '1' && c <= '9') {
+          yylval = static_cast<std::int16_t>(mydigiscan(c));
+          return NUMBER;
+        }
+        if (is_letter(c) || c == '_') return identifier_rule(c);
+        return c;
+    }
+  }
+}
+
+// Comments do not nest; the lines a block comment spans give no EOL. At the
+// end of a file inside one, the comment goes on in the resumed outer file.
+bool Scanner::block_comment() {
+  prevtoken = 0;
+  for (;;) {
+    int c = reader_.myfgetc();
+    if (c == '}') return true;
+    if (c == kEndOfFile) {
+      diag_.yyerror("end of file inside comment");
+      if (includes_.change_src_file(nullptr) != 0) return false;
+    }
+  }
+}
+
+// A ';' or "//" comment runs to the newline that closes its line; the end of
+// a last line without a newline is left to the end-of-file rule.
+int Scanner::line_comment() {
+  prevtoken = 0;
+  int ends = 0;
+  for (;;) {
+    int c = reader_.myfgetc();
+    if (c == '\n') return EOL;
+    if (c == kEndOfFile && ++ends == 2) return EOL;  // never reached: every line has a newline
+  }
+}
+
+// No escape character; a newline is text and the string goes on. At the end
+// of the file the string ends with what was read.
+int Scanner::string_rule(int delimiter) {
+  int n = 0;
+  bool too_long = false;
+  for (;;) {
+    int c = reader_.myfgetc();
+    if (c == delimiter) break;
+    if (c == kEndOfFile) {
+      diag_.yyerror("end of file inside string");
+      break;
+    }
+    if (n < kStringSize - 1) {
+      yystring[n++] = static_cast<char>(c);
+    } else if (!too_long) {
+      too_long = true;
+      diag_.yyerror("Too long string");
+    }
+  }
+  yystring[n] = '\0';
+  yystring_len = n;
+  return STRING;
+}
+
+// Collects name characters into ident (79 at most; the rest of the name is
+// consumed with it) and returns the first character after them.
+int Scanner::collect(int c, bool underscore) {
+  ident_len = 0;
+  for (;;) {
+    if (ident_len < kIdentSize - 1) ident[ident_len++] = static_cast<char>(c);
+    c = reader_.myfgetc();
+    if (!(is_letter(c) || is_digit(c) || (underscore && c == '_'))) break;
+  }
+  ident[ident_len] = '\0';
+  return c;
+}
+
+int Scanner::identifier_rule(int c) {
+  int next = collect(c, true);
+  while (next == ' ') next = reader_.myfgetc();
+  reader_.myungetc(next);
+  std::string_view name(ident, ident_len);
+  int index = is_reserved(name);
+  if (index >= 0) {
+    prevtoken = 1;
+    yylval = reserved[index].val;
+    return reserved[index].token;
+  }
+  if (run_.pass == 2 || next == ':') {
+    std::copy(ident, ident + ident_len + 1, yystring);
+    yystring_len = ident_len;
+  }
+  label_text_ = name;
+  return LABEL;
+}
+
+int Scanner::dot_rule() {
+  if (prevtoken) return '.';
+  ident_len = 0;
+  ident[0] = '\0';
+  int c = reader_.myfgetc();
+  if (is_letter(c) || is_digit(c)) c = collect(c, false);
+  reader_.myungetc(c);
+  int index = is_directive(std::string_view(ident, ident_len));
+  if (index >= 0) {
+    yylval = directives[index].val;
+    return directives[index].token;
+  }
+  diag_.yyerror("unknown directive");
+  label_text_ = std::string_view(yystring, yystring_len);
+  return LABEL;
+}
+
+int Scanner::shift_rule(int c) {
+  int next = reader_.myfgetc();
+  if (next != c) {
+    reader_.myungetc(next);
+    return c;
+  }
+  int index = is_reserved(c == '<' ? "<<" : ">>");
+  prevtoken = 1;
+  yylval = reserved[index].val;
+  return reserved[index].token;
+}
+
+int Scanner::leading_zero() {
+  int c = reader_.myfgetc();
+  if (c == 'x') {
+    std::uint16_t value = 0;
+    int digit;
+    while ((digit = mydigconv(c = reader_.myfgetc())) >= 0) value = static_cast<std::uint16_t>(value * 16 + digit);
+    reader_.myungetc(c);
+    yylval = static_cast<std::int16_t>(value);
+    return NUMBER;
+  }
+  if (c == 'b' || c == 'B') {
+    // "0b" alone is the number 0, like "0h" and "0o"; "0bh" is 11.
+    int next = reader_.myfgetc();
+    reader_.myungetc(next);
+    bool suffix = next == 'h' || next == 'H' || next == 'o' || next == 'O';
+    if (mydigconv(next) < 0 && !suffix) return NUMBER;
+  }
+  if (mydigconv(c) >= 0 || c == 'h' || c == 'H' || c == 'o' || c == 'O') {
+    yylval = static_cast<std::int16_t>(mydigiscan(c));
+    return NUMBER;
+  }
+  reader_.myungetc(c);
+  return NUMBER;
+}
+
+// Collects every hexadecimal digit, since only the suffix tells the radix.
+int Scanner::mydigiscan(int c) {
+  int fornumber[10];
+  int numberptr = 0;
+  bool overflow = false;
+  for (int digit; (digit = mydigconv(c)) >= 0; c = reader_.myfgetc()) {
+    if (numberptr < 10) {
+      fornumber[numberptr++] = digit;
+    } else if (!overflow) {
+      overflow = true;
+      diag_.yyerror("Number tmp string overflow");
+    }
+  }
+  int numberrad;
+  if (c == 'h' || c == 'H') {
+    numberrad = 16;
+    if (numberptr > 4) diag_.yyerror("Hex number too great");
+  } else if (c == 'o' || c == 'O') {
+    numberrad = 8;
+    if (numberptr > 6) diag_.yyerror("Octal number too great");
+  } else if (numberptr >= 2 && fornumber[numberptr - 1] == 11) {
+    --numberptr;
+    numberrad = 2;
+    if (numberptr > 8) diag_.yyerror("Bin number too great");
+    reader_.myungetc(c);
+  } else {
+    numberrad = 10;
+    reader_.myungetc(c);
+  }
+  if (numberrad == 10 && numberptr > 5) diag_.yyerror("Decimal number too great");
+  std::uint16_t value = 0;
+  for (int i = 0; i < numberptr; ++i) {
+    if (fornumber[i] >= numberrad) diag_.yyerror("Convert number to rad Err");
+    value = static_cast<std::uint16_t>(value * numberrad + fornumber[i]);
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace tarnel

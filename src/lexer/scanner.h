@@ -1,0 +1,66 @@
+// Turns processed source lines into tokens; the parser pulls one token at a
+// time, with its value in yylval and the text of strings in yystring.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run_state.h"
+
+namespace tarnel {
+
+class Diagnostics;
+class IncludeStack;
+class LineReader;
+
+class Scanner {
+ public:
+  static constexpr int kStringSize = 128;  // yystring holds 127 characters
+  static constexpr int kIdentSize = 80;    // names hold 79 characters
+
+  Scanner(const RunState& run, LineReader& reader, IncludeStack& includes, Diagnostics& diag)
+      : run_(run), reader_(reader), includes_(includes), diag_(diag) {}
+
+  /// The next token number; 0 at the end of the input.
+  int yylex();
+
+  /// Value of a hexadecimal digit character, or -1.
+  static int mydigconv(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  /// The text of the last STRING token (it may hold any byte, NUL included).
+  std::string_view string_text() const { return {yystring, static_cast<std::size_t>(yystring_len)}; }
+  /// The name of the last LABEL token, whether or not it went to yystring.
+  std::string_view label_text() const { return label_text_; }
+
+  std::int16_t yylval = 0;
+  char yystring[kStringSize] = {};
+  int yystring_len = 0;
+  int prevtoken = 0;
+  int cflag = 0;
+
+ private:
+  int mydigiscan(int c);
+  int leading_zero();
+  int string_rule(int delimiter);
+  int identifier_rule(int c);
+  int dot_rule();
+  int shift_rule(int c);
+  bool block_comment();  // false when the input ended inside it
+  int line_comment();
+  int collect(int c, bool underscore);
+
+  const RunState& run_;
+  LineReader& reader_;
+  IncludeStack& includes_;
+  Diagnostics& diag_;
+  char ident[kIdentSize] = {};
+  int ident_len = 0;
+  std::string_view label_text_;
+};
+
+}  // namespace tarnel

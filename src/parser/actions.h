@@ -1,0 +1,71 @@
+// The rule actions run at each reduction: statements, operands and
+// instructions, each a function of the rule number in a file of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/run_state.h"
+
+namespace tarnel {
+
+class Diagnostics;
+class IncludeStack;
+class Output;
+class Scanner;
+class SymbolTable;
+
+/// The three location counters of the statements: code_loc is the address of
+/// the statement's first byte, vcode_loc that of the next byte to emit,
+/// data_loc the internal RAM counter of DATA and DS.
+struct Locations {
+  std::uint16_t code_loc = 0;
+  std::uint16_t vcode_loc = 0;
+  std::uint16_t data_loc = 0;
+};
+
+/// What an action sees of the right side: values $1..$n and, for LABEL
+/// tokens, their names.
+struct RuleArgs {
+  const std::int16_t* v;   // v[1] is $1
+  const std::string* text;  // text[1] is the name of $1 when it is a LABEL
+};
+
+class Actions {
+ public:
+  Actions(const RunState& run, Locations& loc, SymbolTable& symbols, Output& output,
+          IncludeStack& includes, Scanner& scanner, Diagnostics& diag)
+      : run_(run), loc_(loc), symbols_(symbols), output_(output), includes_(includes),
+        scanner_(scanner), diag_(diag) {}
+
+  /// Runs the action of `rule`; yyval holds $1 on entry and $$ on return.
+  void reduce(int rule, const RuleArgs& args, std::int16_t& yyval) {
+    if (rule >= 15 && rule <= 86)
+      instruction_action(rule, args.v);
+    else if (rule >= 91 && rule <= 124)
+      operand_action(rule, args, yyval);
+    else
+      statement_action(rule, args, yyval);
+  }
+
+ private:
+  void statement_action(int rule, const RuleArgs& args, std::int16_t& yyval);
+  void operand_action(int rule, const RuleArgs& args, std::int16_t& yyval);
+  void instruction_action(int rule, const std::int16_t* v);
+
+  void org(std::uint16_t target);
+  void emit_string(bool words);
+  std::int16_t relative(std::int16_t target, int length);
+  std::int16_t divide(std::int16_t a, std::int16_t b, bool remainder);
+
+  const RunState& run_;
+  Locations& loc_;
+  SymbolTable& symbols_;
+  Output& output_;
+  IncludeStack& includes_;
+  Scanner& scanner_;
+  Diagnostics& diag_;
+};
+
+}  // namespace tarnel

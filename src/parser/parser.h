@@ -1,0 +1,38 @@
+// The table-driven LR parser: pulls tokens from the scanner, runs the rule
+// actions at each reduction, recovers from syntax errors at the line's end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarnel {
+
+class Actions;
+class Diagnostics;
+class Scanner;
+
+class Parser {
+ public:
+  static constexpr int kStackSize = 150;
+
+  Parser(Scanner& scanner, Actions& actions, Diagnostics& diag)
+      : scanner_(scanner), actions_(actions), diag_(diag) {}
+
+  /// Parses the whole input of one pass: 0 when it was accepted at its end,
+  /// 1 when the parse was abandoned (an error has been reported then).
+  int yyparse();
+
+ private:
+  Scanner& scanner_;
+  Actions& actions_;
+  Diagnostics& diag_;
+
+  std::int16_t yys[kStackSize];
+  std::int16_t yyv[kStackSize];
+  std::string yyt[kStackSize];  // names of LABEL tokens, beside their entries
+  int yychar = -1;
+  std::int16_t yyval = 0;
+  int yyerrflag = 0;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,125 @@
+// Actions of the statement rules and of the DB and DW items: labels,
+// location counters, ORG, DATA, DS, .include and the data bytes.
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "input/include_stack.h"
+#include "lexer/scanner.h"
+#include "output/image.h"
+#include "parser/actions.h"
+#include "symbols/symbol_table.h"
+
+namespace tarnel {
+
+namespace {
+
+std::uint8_t low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t high(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
+
+}  // namespace
+
+// Fills with 0xFF from code_loc up to the target; a target below it is refused.
+void Actions::org(std::uint16_t target) {
+  if (target < loc_.code_loc) {
+    diag_.yyerror("Uncorrect directive Org");
+    return;
+  }
+  for (unsigned a = loc_.code_loc; a < target; ++a) output_.emit(0xFF);
+}
+
+// A string item: one byte per character for DB, 0x00 and the character for DW.
+void Actions::emit_string(bool words) {
+  for (char c : scanner_.string_text()) {
+    if (words) output_.emit(0x00);
+    output_.emit(static_cast<std::uint8_t>(c));
+  }
+}
+
+void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyval) {
+  const std::int16_t* v = args.v;
+  switch (rule) {
+    case 5:  // PROG_UNIT : COMMAND_L EOL  -- the next statement starts here
+      loc_.code_loc = loc_.vcode_loc;
+      break;
+    case 8:  // COMMAND_L : OP_51
+      output_.listout();
+      break;
+    case 9:  // COMMAND_L : LABEL ':' OP_51
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
+      output_.listout();
+      break;
+    case 10:  // COMMAND_L : LABEL ':'
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
+      break;
+    case 11:  // COMMAND_L : DATA EXPR
+      loc_.data_loc = static_cast<std::uint16_t>(v[2] & 0xFF);
+      break;
+    case 12:  // COMMAND_L : LABEL ':' DS
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
+      loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + 1);
+      break;
+    case 13:  // COMMAND_L : LABEL ':' DS EXPR
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
+      loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + (v[4] & 0xFF));
+      break;
+    case 14:  // DIRECTIVE : INCLUDE STRING EOL  -- the next line read is the file's first
+      includes_.change_src_file(scanner_.yystring);
+      break;
+    case 88:  // OP_51 : ORG EXPR
+      org(static_cast<std::uint16_t>(v[2]));
+      break;
+
+    case 125:  // EXPRDB1 : EXPRDB1 ',' EXPRDB2
+      output_.emit(low(v[3]));
+      break;
+    case 126:  // EXPRDB1 : EXPRDB1 ',' STRING
+    case 128:  // EXPRDB1 : STRING
+      emit_string(false);
+      break;
+    case 127:  // EXPRDB1 : EXPRDB2
+      output_.emit(low(v[1]));
+      break;
+    case 138:  // EXPRDW1 : EXPRDW1 ',' EXPRDW2  -- high byte first
+      output_.emit(high(v[3]));
+      output_.emit(low(v[3]));
+      break;
+    case 139:  // EXPRDW1 : EXPRDW1 ',' STRING
+    case 141:  // EXPRDW1 : STRING
+      emit_string(true);
+      break;
+    case 140:  // EXPRDW1 : EXPRDW2
+      output_.emit(high(v[1]));
+      output_.emit(low(v[1]));
+      break;
+
+    case 130:  // EXPRDB2 : '-' EXPRDB3
+    case 143:  // EXPRDW2 : '-' EXPRDW3
+      yyval = static_cast<std::int16_t>(-v[2]);
+      break;
+    case 131:  // EXPRDB2 : EXPRDB2 '+' EXPRDB3
+    case 144:  // EXPRDW2 : EXPRDW2 '+' EXPRDW3
+      yyval = static_cast<std::int16_t>(v[1] + v[3]);
+      break;
+    case 132:  // EXPRDB2 : EXPRDB2 '-' EXPRDB3
+    case 145:  // EXPRDW2 : EXPRDW2 '-' EXPRDW3
+      yyval = static_cast<std::int16_t>(v[1] - v[3]);
+      break;
+    case 133:  // EXPRDB2 : EXPRDB2 '|' EXPRDB3
+    case 146:  // EXPRDW2 : EXPRDW2 '|' EXPRDW3
+      yyval = static_cast<std::int16_t>(v[1] | v[3]);
+      break;
+    case 135:  // EXPRDB3 : EXPRDB3 '&' EXPRDB4
+    case 148:  // EXPRDW3 : EXPRDW3 '&' EXPRDW4
+      yyval = static_cast<std::int16_t>(v[1] & v[3]);
+      break;
+    case 137:  // EXPRDB4 : LABEL
+    case 150:  // EXPRDW4 : LABEL
+      yyval = static_cast<std::int16_t>(symbols_.resolve_label(args.text[1]));
+      break;
+
+    default:  // 1-4, 6: no action; 87 WIDTH: evaluated and ignored;
+      break;  // 89, 90: the items emit; 129, 134, 136, 142, 147, 149: $$ = $1
+  }
+}
+
+}  // namespace tarnel

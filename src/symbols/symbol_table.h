@@ -1,0 +1,56 @@
+// Labels and local labels: defined in pass 1, resolved in pass 2.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/run_state.h"
+
+namespace tarnel {
+
+class Diagnostics;
+struct Locations;
+
+class SymbolTable {
+ public:
+  static constexpr int kSize = 1024;
+
+  SymbolTable(const RunState& run, const Locations& loc, Diagnostics& diag)
+      : run_(run), loc_(loc), diag_(diag) {}
+
+  /// Pass 1: adds the label (reporting every earlier entry of a global name
+  /// as a redefinition) and returns its index; pass 2: does nothing, -1.
+  int insert_label(std::string_view s, std::int16_t val);
+
+  /// Pass 2: the value of a label, or of the nearest local label forward
+  /// (_xf) or backward (_xb) of the current statement; pass 1: 0.
+  std::uint16_t resolve_label(std::string_view s);
+
+  struct name {
+    std::string s;
+    std::uint16_t val;
+  };
+  const std::vector<name>& symbols() const { return symbols_; }
+  int n_symbols() const { return static_cast<int>(symbols_.size()); }
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  // Every definition of one name, in order.
+  struct Definitions {
+    std::vector<std::uint16_t> values;
+  };
+
+  const RunState& run_;
+  const Locations& loc_;
+  Diagnostics& diag_;
+  std::vector<name> symbols_;
+  std::unordered_map<std::string, Definitions, NameHash, std::equal_to<>> by_name_;
+};
+
+}  // namespace tarnel
