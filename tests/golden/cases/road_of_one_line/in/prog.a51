@@ -1,0 +1,1 @@
+loop: djnz r7,loop
