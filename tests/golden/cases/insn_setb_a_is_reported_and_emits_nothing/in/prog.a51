@@ -1,0 +1,4 @@
+SETB C
+SETB A
+CLR A
+CPL A

@@ -1,0 +1,4 @@
+XRL C,ACC.7
+XRL C,/20H.1
+ORL C,/P1.0
+ANL C,CY
