@@ -1,0 +1,5 @@
+NOP
+.include "none1.a51"
+NOP
+.include "none2.a51"
+NOP

@@ -1,0 +1,3 @@
+Q EQU EQU
+P Q 5
+MOV A,#P

@@ -1,0 +1,3 @@
+MOV A,#K
+MOV A,#K+1
+K EQU 9

@@ -1,0 +1,4 @@
+.include "defs.inc"
+MOV A,#K
+MOV A,#K
+NOP

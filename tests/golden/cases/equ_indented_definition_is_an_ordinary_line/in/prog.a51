@@ -1,0 +1,5 @@
+X EQU 5
+	X EQU 6
+ Y EQU 3
+	EQU 7
+MOV A,#X

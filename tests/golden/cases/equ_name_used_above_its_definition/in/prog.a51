@@ -1,0 +1,3 @@
+MOV A,#VAL
+VAL EQU 7
+MOV A,#VAL+1

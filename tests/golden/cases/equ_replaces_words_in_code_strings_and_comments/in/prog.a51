@@ -1,0 +1,5 @@
+COUNT EqU 10 ; loop count
+MOV A,#COUNT ; COUNT times
+DB 'COUNT','count'
+DB 'COUNTX',"(COUNT)"
+DB 'COUNT_1-COUNT.ÈCOUNTÈ'

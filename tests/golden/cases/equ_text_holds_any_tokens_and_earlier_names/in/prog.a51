@@ -1,0 +1,7 @@
+X EQU 1
+Y equ X+1
+ARGS EQU A,#Y
+MSG EQU 'a;b'
+MOV ARGS
+MOV A,#Y
+DB MSG'

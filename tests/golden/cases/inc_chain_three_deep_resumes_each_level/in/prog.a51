@@ -1,0 +1,3 @@
+MOV A,#1
+.include "b.inc"
+MOV A,#5

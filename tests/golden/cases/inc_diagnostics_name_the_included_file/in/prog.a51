@@ -1,0 +1,3 @@
+.include "m1"
+.include "b.inc"
+.include "m3"

@@ -1,0 +1,2 @@
+.include "empty.inc"
+.include "gone"

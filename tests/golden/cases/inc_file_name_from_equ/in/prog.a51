@@ -1,0 +1,2 @@
+DEFS EQU sub.d/b
+.include "DEFS"

@@ -1,0 +1,2 @@
+.include "b.inc"
+DB 3

@@ -1,0 +1,4 @@
+NOP
+.include "absent.inc"
+.include "sub"
+MOV A,#1

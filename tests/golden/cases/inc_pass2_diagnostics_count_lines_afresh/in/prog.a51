@@ -1,0 +1,3 @@
+NOP
+.include "b.inc"
+MOV A,#MISSING1

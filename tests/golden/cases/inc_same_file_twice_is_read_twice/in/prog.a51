@@ -1,0 +1,2 @@
+.include "one.inc"
+.include "one.inc"

@@ -1,0 +1,2 @@
+.include "b.inc"
+MOV A,#2 ; end

@@ -1,0 +1,4 @@
+MOV A,#12
+DB 'a
+b'
+NOP
