@@ -1,0 +1,12 @@
+        SETB 30h.0
+        SETB 21h.8
+        SETB 20h.-1
+        SETB SP.1
+        SETB P1.8
+        SETB P1.-1
+        SETB 1Fh.9
+        SETB TMOD.8
+        MOV C,30h.1
+        JB 2Fh.7,$
+        SETB flag.0
+flag:   NOP

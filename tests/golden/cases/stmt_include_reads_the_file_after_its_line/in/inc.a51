@@ -1,0 +1,2 @@
+incl:   MOV A,#1
+        LJMP nowhere2

@@ -1,0 +1,5 @@
+        NOP
+.include "inc.a51"
+        MOV A,#2
+        LJMP incl
+        LJMP nowhere

@@ -1,0 +1,7 @@
+END
+        DS 4
+X:      DATA 30h
+X:      NOP
+        END
+        DATA
+        ORG

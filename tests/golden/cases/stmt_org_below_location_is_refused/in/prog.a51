@@ -1,0 +1,6 @@
+        ORG 20h
+        ORG 10h
+        NOP
+        ORG there
+there:  NOP
+        ORG 0
