@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "driver/run_state.h"
 #include "input/source_file.h"
@@ -31,9 +32,12 @@ class LineReader {
   /// myfgetc returns it; pushing back past the line's start is fatal.
   int myungetc(int ch);
 
-  /// The processed line: the text diagnostics show and the listing prints,
-  /// ending with its newline.
-  const std::string& line() const { return mytmpstr; }
+  /// The processed line as diagnostics show it and the listing prints it:
+  /// a C string, so a NUL byte in the line ends the text there.
+  std::string_view line() const {
+    std::string_view text(mytmpstr);
+    return text.substr(0, text.find('\0'));
+  }
 
  private:
   int next_slow();

@@ -45,7 +45,7 @@ void Output::emit(std::uint8_t code) {
 void Output::listout() {
   if (run_.listflag == 0 || run_.pass == 1) return;
   if (liststr.size() < kSourceColumn) liststr.resize(kSourceColumn, ' ');
-  const std::string& line = reader_.line();
+  const std::string_view line = reader_.line();
   if (kSourceColumn + line.size() < kListLineSize) {
     liststr.append(line);
     out_lstfile.write(liststr);
