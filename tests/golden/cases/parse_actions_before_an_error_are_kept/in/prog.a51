@@ -1,0 +1,7 @@
+NOP
+V: DATA 5
+V: NOP
+L: MOV A,#5 X
+DB 1
+L: NOP
+MOV A,#6 Y

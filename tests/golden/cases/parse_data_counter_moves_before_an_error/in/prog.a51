@@ -1,0 +1,3 @@
+DATA 7 X
+V: DS 3 Y
+V: DS

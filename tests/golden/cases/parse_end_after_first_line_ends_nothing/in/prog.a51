@@ -1,0 +1,6 @@
+; header
+END
+NOP
+END NOP
+END
+MOV A,#1

@@ -1,0 +1,3 @@
+L: NOP
+L: MOV A,#1 {never closed
+MOV A,#2

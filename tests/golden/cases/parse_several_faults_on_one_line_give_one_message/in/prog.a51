@@ -1,0 +1,7 @@
+MOV A,, #,, @ ) X
+NOP
+MOV A,
+MOV ,, 100000 A
+NOP
+ADD A,#1 +
+ADD A,#1 ++ B

@@ -1,0 +1,1 @@
+MOV A, {open

@@ -1,0 +1,4 @@
+NOP {first
+line} NOP
+NOP {a {b} c}
+NOP

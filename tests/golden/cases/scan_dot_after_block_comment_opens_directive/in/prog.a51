@@ -1,0 +1,2 @@
+setb {flag} 20h.3
+NOP

@@ -1,0 +1,4 @@
+DW 0X1F
+DW 12x
+DW 0x1g
+NOP

@@ -1,0 +1,5 @@
+NOP ÿ
+NOP
+€
+MOV A,#1 þ
+NOP
