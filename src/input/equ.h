@@ -4,9 +4,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "driver/name_index.h"
 #include "driver/run_state.h"
 
 namespace tarnel {
@@ -36,15 +36,11 @@ class EquTable {
   int equ_count() const { return static_cast<int>(equ_mass_.size()); }
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
   const RunState& run_;
   Diagnostics& diag_;
   std::vector<equ_val> equ_mass_;
   // First definition of each name: lookups take the first equal entry.
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> first_;
+  NameIndex<int> first_;
 };
 
 /// The word splitter over one line: a word is a run of letters, digits and

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "driver/name_index.h"
 #include "driver/run_state.h"
 
 namespace tarnel {
@@ -37,10 +37,6 @@ class SymbolTable {
   int n_symbols() const { return static_cast<int>(symbols_.size()); }
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
   // Every definition of one name, in order.
   struct Definitions {
     std::vector<std::uint16_t> values;
@@ -50,7 +46,7 @@ class SymbolTable {
   const Locations& loc_;
   Diagnostics& diag_;
   std::vector<name> symbols_;
-  std::unordered_map<std::string, Definitions, NameHash, std::equal_to<>> by_name_;
+  NameIndex<Definitions> by_name_;
 };
 
 }  // namespace tarnel
