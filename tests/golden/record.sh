@@ -8,7 +8,7 @@ set -euo pipefail
 tarnel=$(realpath "$1"); dir=$(realpath "$2"); mode=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-[ -d "$dir/in" ] && cp -a "$dir/in/." "$work/"
+[ -d "$dir/in" ] && cp -aL "$dir/in/." "$work/"
 before=$(cd "$work" && find . -type f | sort)
 set +e
 (cd "$work" && "$tarnel" $(cat "$dir/cmd")) >"$work/.stdout"

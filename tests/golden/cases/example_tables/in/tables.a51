@@ -1,0 +1,1 @@
+../../../../../examples/tables.a51
