@@ -2,6 +2,8 @@
 // replaces every word equal to a defined name by its text.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,15 +23,23 @@ struct equ_val {
 
 class EquTable {
  public:
+  /// A processed line is held whole up to this length; a longer one ends the
+  /// run as memory exhaustion does.
+  static constexpr std::size_t kMaxProcessedLine = 1 << 16;
+
   EquTable(const RunState& run, Diagnostics& diag) : run_(run), diag_(diag) {}
 
   /// Builds the processed line from the first `len` bytes of `srcstr`: every
   /// blank or tab becomes one blank, every word equal to a defined name is
   /// replaced by its text; the result ends with one newline.
   void equreplace(std::string& dststr, const char* srcstr, int len) const;
+  /// equreplace for a line of `len` bytes that holds no newline.
+  void replace_text(std::string& dststr, const char* srcstr, int len) const;
 
   /// 1 when the line is an EQU definition (recorded in pass 1), else 0.
-  int equsearch(const char* srcstr, int len);
+  int equsearch(const char* srcstr, int len) {
+    return looks_like_definition(srcstr, len) ? equsearch_definition(srcstr, len) : 0;
+  }
 
   /// The definitions in the order they were made.
   const std::vector<equ_val>& equ_mass() const { return equ_mass_; }
@@ -41,6 +51,56 @@ class EquTable {
   std::vector<equ_val> equ_mass_;
   // First definition of each name: lookups take the first equal entry.
   NameIndex<int> first_;
+
+  // The same first definitions, indexed for the word-by-word lookups of
+  // equreplace: names of one byte by that byte; longer names by a hash in
+  // open addressing, behind a filter of their lengths.
+  struct Slot {
+    std::uint32_t hash;
+    int entry;  // -1 for an empty slot
+  };
+  // Steps 1 to 3 of the recognition without the word splitter, so that
+  // most lines are turned away at once: a first word, blanks, a word of
+  // three letters that reads "equ" in any case, and a blank or tab after it.
+  static bool looks_like_definition(const char* s, int len) {
+    if (len == 0 || s[0] == '\n') return false;
+    int i = 1;
+    if (is_word_byte(s[0]))
+      while (i < len && is_word_byte(s[i])) ++i;
+    while (i < len && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (len - i < 4) return false;
+    return (s[i] | 0x20) == 'e' && (s[i + 1] | 0x20) == 'q' && (s[i + 2] | 0x20) == 'u' &&
+           (s[i + 3] == ' ' || s[i + 3] == '\t');
+  }
+  static bool is_word_byte(char c) {
+    const unsigned u = static_cast<unsigned char>(c);
+    return (u | 0x20) - 'a' < 26 || u - '0' < 10 || u == '_';
+  }
+  int equsearch_definition(const char* srcstr, int len);
+  int find_long(const char* word, std::size_t n) const;  // n >= 2
+  void index_first(std::string_view name, int entry);
+  std::array<int, 256> single_ = make_single();
+  std::array<bool, 256> stops_ = make_stops();  // a tab, and first bytes of names
+  // The range that holds every stop byte but the tab, for a first test of
+  // sixteen bytes at a time.
+  bool has_stop_range_ = false;
+  unsigned char stop_low_ = 0xFF;  // with no name yet, the range holds 0xFF alone
+  unsigned char stop_span_ = 0;
+  void add_stop(unsigned char c);
+  const char* next_stop(const char* p, const char* end) const;
+  std::uint64_t lengths_ = 0;  // bit min(length, 63) for each name length
+  std::vector<Slot> slots_;    // a power of two in size, at most half full
+  int slots_used_ = 0;
+  static std::array<bool, 256> make_stops() {
+    std::array<bool, 256> a{};
+    a['\t'] = true;
+    return a;
+  }
+  static std::array<int, 256> make_single() {
+    std::array<int, 256> a;
+    a.fill(-1);
+    return a;
+  }
 };
 
 /// The word splitter over one line: a word is a run of letters, digits and

@@ -13,10 +13,12 @@ int IncludeStack::change_src_file(const char* fname) {
     source_.src_file_name = std::move(top.name);
     source_.src_line = top.line;
     p_.pop_back();
+    if (p_.empty()) runaway_ = false;
     return 0;
   }
   std::unique_ptr<SourceFile> file;
-  if (depth() < kMaxDepth) file = SourceFile::open(fname);
+  if (depth() == kMaxDepth) runaway_ = true;
+  if (!runaway_) file = SourceFile::open(fname);
   if (!file) {
     diag_.yyerror(std::string("can't open file ") + fname);
     return -1;

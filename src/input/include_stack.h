@@ -14,7 +14,10 @@ class Diagnostics;
 class IncludeStack {
  public:
   /// Included files open at once, at most; one more is refused like a file
-  /// that cannot be opened.
+  /// that cannot be opened. Reaching the bound means a file includes itself:
+  /// from then on every include is refused until the main file is current
+  /// again, so that a file that includes itself twice ends (64 levels of two
+  /// includes each would be read 2^64 times).
   static constexpr int kMaxDepth = 64;
 
   IncludeStack(CurrentSource& source, Diagnostics& diag) : source_(source), diag_(diag) {}
@@ -35,6 +38,7 @@ class IncludeStack {
   CurrentSource& source_;
   Diagnostics& diag_;
   std::vector<src_file_info> p_;  // the top is the back
+  bool runaway_ = false;          // the bound has refused a file
 };
 
 }  // namespace tarnel

@@ -21,27 +21,25 @@ bool LineReader::read_line() {
     myptrb = myptre = plain_end_ = 0;
     marker_ = false;
     SourceFile& file = *source_.src_file;
-    for (;;) {
-      int c = file.get();
+    myptre = file.read_line(mytmpstr2, kRawLineSize);
+    if (myptre == 0) return false;
+    if (mytmpstr2[myptre - 1] != '\n') {
       if (myptre == kRawLineSize) {
-        diag_.yyerror("Too long string");  // the character just read is dropped
-        break;
+        file.get();  // the character after a full buffer is dropped
+        diag_.yyerror("Too long string");
+      } else {
+        marker_ = true;  // the file ended after the line's last character
       }
-      if (c == kEndOfFile) {
-        if (myptre == 0) return false;
-        marker_ = true;
-        break;
-      }
-      mytmpstr2[myptre++] = static_cast<char>(c);
-      if (c == '\n') break;
     }
+    // The line's only newline, if any, is its last byte.
+    const int text = mytmpstr2[myptre - 1] == '\n' ? myptre - 1 : myptre;
     int definition;
     if (run_.pass == 1) {
-      equ_.equreplace(mytmpstr, mytmpstr2, myptre);
+      equ_.replace_text(mytmpstr, mytmpstr2, text);
       definition = equ_.equsearch(mytmpstr.data(), static_cast<int>(mytmpstr.size()));
     } else {
       definition = equ_.equsearch(mytmpstr2, myptre);
-      if (!definition) equ_.equreplace(mytmpstr, mytmpstr2, myptre);
+      if (!definition) equ_.replace_text(mytmpstr, mytmpstr2, text);
     }
     if (!definition) {
       set_served_length();

@@ -2,6 +2,7 @@
 // EQU handling and hands out the processed line a character at a time.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,37 @@ class LineReader {
   /// Steps back one position and stores `ch` there, so that the next
   /// myfgetc returns it; pushing back past the line's start is fatal.
   int myungetc(int ch);
+
+  /// Hands out the rest of the line at once, up to its newline (and the
+  /// end-of-file marker before it); false when nothing was left of it.
+  bool skip_line() {
+    if (myptrb >= myptre) return false;
+    myptrb = myptre;
+    return true;
+  }
+
+  /// Hands out the plain characters of the line up to the first `c` and it;
+  /// false, with every plain character handed out, when there is none.
+  bool skip_past(char c) {
+    if (myptrb >= plain_end_) return false;
+    const char* from = mytmpstr.data() + myptrb;
+    const void* hit = std::memchr(from, c, plain_end_ - myptrb);
+    if (!hit) {
+      myptrb = plain_end_;
+      return false;
+    }
+    myptrb += static_cast<int>(static_cast<const char*>(hit) - from) + 1;
+    return true;
+  }
+
+  /// The plain characters still to be handed out, left in place: `n` of
+  /// them, never the end-of-file marker or what follows it.
+  const char* plain_rest(int& n) const {
+    n = myptrb < plain_end_ ? plain_end_ - myptrb : 0;
+    return mytmpstr.data() + myptrb;
+  }
+  /// Hands out `n` of the characters plain_rest showed at once.
+  void advance(int n) { myptrb += n; }
 
   /// The processed line as diagnostics show it and the listing prints it:
   /// a C string, so a NUL byte in the line ends the text there.

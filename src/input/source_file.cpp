@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace tarnel {
 
@@ -38,8 +40,42 @@ bool SourceFile::refill() {
     }
     pos_ = 0;
     end_ = static_cast<int>(n);
+    next_cr_ = find_in_block('\r');
+    next_1a_ = find_in_block(0x1A);
     return true;
   }
+}
+
+int SourceFile::find_in_block(unsigned char byte) const {
+  const void* hit = std::memchr(buffer_ + pos_, byte, end_ - pos_);
+  return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - buffer_) : end_;
+}
+
+// The bytes before the next carriage return or 0x1A are copied a run at a
+// time; those two are handled one by one, as get() handles them.
+int SourceFile::read_line_slow(char* dst, int room) {
+  int n = 0;
+  while (n < room) {
+    if (pos_ == end_ && !refill()) break;
+    if (next_cr_ < pos_) next_cr_ = find_in_block('\r');
+    if (next_1a_ < pos_) next_1a_ = find_in_block(0x1A);
+    const int special = std::min(next_cr_, next_1a_);
+    if (pos_ == special) {
+      if (buffer_[pos_++] == '\r') continue;
+      ended_ = true;  // 0x1A ends the file
+      pos_ = end_ = 0;
+      break;
+    }
+    const unsigned char* from = buffer_ + pos_;
+    const int avail = std::min(special - pos_, room - n);
+    const void* newline = std::memchr(from, '\n', avail);
+    const int take = newline ? static_cast<int>(static_cast<const unsigned char*>(newline) - from) + 1 : avail;
+    std::memcpy(dst + n, from, take);
+    n += take;
+    pos_ += take;
+    if (newline) break;
+  }
+  return n;
 }
 
 void SourceFile::rewind() {

@@ -2,6 +2,8 @@
 // and the byte 0x1A ends the file. Reads are made in blocks.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,25 @@ class SourceFile {
     }
   }
 
+  /// Reads like get() up to and including the next newline, into `dst`, at
+  /// most `room` bytes; returns the count stored. Fewer than `room` bytes
+  /// without a newline at the end means the file has ended.
+  int read_line(char* dst, int room) {
+    // The common case: the whole line lies in the block before the next
+    // carriage return or 0x1A.
+    const int limit = std::min(std::min(std::min(next_cr_, next_1a_), end_), pos_ + room);
+    if (pos_ < limit && next_cr_ >= pos_ && next_1a_ >= pos_) {
+      const unsigned char* from = buffer_ + pos_;
+      if (const void* newline = std::memchr(from, '\n', limit - pos_)) {
+        const int take = static_cast<int>(static_cast<const unsigned char*>(newline) - from) + 1;
+        std::memcpy(dst, from, take);
+        pos_ += take;
+        return take;
+      }
+    }
+    return read_line_slow(dst, room);
+  }
+
   /// Starts reading again from the first byte.
   void rewind();
 
@@ -41,12 +62,18 @@ class SourceFile {
  private:
   explicit SourceFile(int fd) : fd_(fd) {}
   bool refill();
+  int find_in_block(unsigned char byte) const;
+  int read_line_slow(char* dst, int room);
 
   static constexpr int kBlock = 1 << 14;
   int fd_;
   bool ended_ = false;
   int pos_ = 0;
   int end_ = 0;
+  // Positions of the next carriage return and of the next 0x1A in the block
+  // (end_ when there is none); below pos_ once get() has passed them.
+  int next_cr_ = 0;
+  int next_1a_ = 0;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
   unsigned char buffer_[kBlock];

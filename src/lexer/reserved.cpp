@@ -57,47 +57,52 @@ const token_val directives[1] = {{INCLUDE, 0, "include"}};
 
 namespace {
 
-constexpr int kLongestWord = 5;
-constexpr unsigned kSlots = 512;  // a power of two, well above the word count
+constexpr std::size_t kLongestWord = 5;
+constexpr unsigned kSlotBits = 9;
+constexpr unsigned kSlots = 1u << kSlotBits;  // well above the word count
 
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-constexpr unsigned hash_lower(std::string_view s) {
-  unsigned h = 2166136261u;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(lower(c))) * 16777619u;
-  return h;
+// A word of at most kLongestWord characters as one number: its bytes in
+// lower case and its length, so that equal keys are equal words.
+constexpr std::uint64_t key_lower(std::string_view s) {
+  std::uint64_t key = std::uint64_t{s.size()} << 56;
+  for (std::size_t i = 0; i < s.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(lower(s[i]))} << (8 * i);
+  return key;
 }
 
-constexpr std::string_view word_of(int index) { return reserved[index].s; }
+constexpr unsigned slot_of(std::uint64_t key) {
+  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
 
-constexpr std::array<std::int16_t, kSlots> build_index() {
-  std::array<std::int16_t, kSlots> slots{};
-  for (auto& s : slots) s = -1;
+struct Slot {
+  std::uint64_t key;
+  std::int16_t index;  // -1 for an empty slot
+};
+
+constexpr std::array<Slot, kSlots> build_index() {
+  std::array<Slot, kSlots> slots{};
+  for (auto& s : slots) s = Slot{0, -1};
   for (int i = 0; i < kReservedCount; ++i) {
-    unsigned h = hash_lower(word_of(i)) & (kSlots - 1);
-    while (slots[h] >= 0) h = (h + 1) & (kSlots - 1);
-    slots[h] = static_cast<std::int16_t>(i);
+    if (std::string_view(reserved[i].s).size() > kLongestWord) throw "a reserved word longer than kLongestWord";
+    const std::uint64_t key = key_lower(reserved[i].s);
+    unsigned h = slot_of(key);
+    while (slots[h].index >= 0) h = (h + 1) & (kSlots - 1);
+    slots[h] = Slot{key, static_cast<std::int16_t>(i)};
   }
   return slots;
 }
 
-constinit const std::array<std::int16_t, kSlots> kIndex = build_index();
-
-bool equal_lower(std::string_view s, const char* word) {
-  for (char c : s) {
-    if (lower(c) != *word++) return false;
-  }
-  return *word == '\0';
-}
+constinit const std::array<Slot, kSlots> kIndex = build_index();
 
 }  // namespace
 
 int is_reserved(std::string_view s) {
   if (s.empty() || s.size() > kLongestWord) return -1;
-  for (unsigned h = hash_lower(s) & (kSlots - 1);; h = (h + 1) & (kSlots - 1)) {
-    int i = kIndex[h];
-    if (i < 0) return -1;
-    if (equal_lower(s, reserved[i].s)) return i;
+  const std::uint64_t key = key_lower(s);
+  for (unsigned h = slot_of(key);; h = (h + 1) & (kSlots - 1)) {
+    if (kIndex[h].index < 0) return -1;
+    if (kIndex[h].key == key) return kIndex[h].index;
   }
 }
 

@@ -2,6 +2,10 @@
 // reserved words, the dot directive and the shift operators.
 #include "lexer/scanner.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "driver/diagnostics.h"
 #include "input/include_stack.h"
 #include "input/line_reader.h"
@@ -11,8 +15,14 @@
 namespace tarnel {
 namespace {
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+constexpr std::array<bool, 256> kNameChar = [] {
+  std::array<bool, 256> a{};
+  for (int c = 0; c < 256; ++c) a[c] = is_letter(c) || is_digit(c) || c == '_';
+  return a;
+}();
 
 }  // namespace
 
@@ -75,6 +85,7 @@ int Scanner::yylex() {
 bool Scanner::block_comment() {
   prevtoken = 0;
   for (;;) {
+    if (reader_.skip_past('}')) return true;
     int c = reader_.myfgetc();
     if (c == '}') return true;
     if (c == kEndOfFile) {
@@ -88,6 +99,7 @@ bool Scanner::block_comment() {
 // a last line without a newline is left to the end-of-file rule.
 int Scanner::line_comment() {
   prevtoken = 0;
+  if (reader_.skip_line()) return EOL;
   int ends = 0;
   for (;;) {
     int c = reader_.myfgetc();
@@ -133,10 +145,29 @@ int Scanner::collect(int c, bool underscore) {
   return c;
 }
 
+// A name and the blanks after it that end inside the line's plain text are
+// taken from it at once; the look-ahead character stays in place, as reading
+// and putting it back leaves it.
 int Scanner::identifier_rule(int c) {
-  int next = collect(c, true);
-  while (next == ' ') next = reader_.myfgetc();
-  reader_.myungetc(next);
+  int avail;
+  const char* rest = reader_.plain_rest(avail);
+  int end = 0;
+  while (end < avail && kNameChar[static_cast<unsigned char>(rest[end])]) ++end;
+  int after = end;
+  while (after < avail && rest[after] == ' ') ++after;
+  int next;
+  if (after < avail) {
+    ident[0] = static_cast<char>(c);
+    ident_len = 1 + std::min(end, kIdentSize - 2);
+    std::memcpy(ident + 1, rest, ident_len - 1);
+    ident[ident_len] = '\0';
+    next = static_cast<unsigned char>(rest[after]);
+    reader_.advance(after);
+  } else {
+    next = collect(c, true);
+    while (next == ' ') next = reader_.myfgetc();
+    reader_.myungetc(next);
+  }
   std::string_view name(ident, ident_len);
   int index = is_reserved(name);
   if (index >= 0) {

@@ -63,7 +63,12 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
       loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + (v[4] & 0xFF));
       break;
     case 14:  // DIRECTIVE : INCLUDE STRING EOL  -- the next line read is the file's first
-      includes_.change_src_file(scanner_.yystring);
+      // The new file gives its own end-of-file EOL, also when this line's EOL
+      // was the one of the outer file's end (a string open to the end of the
+      // file): else that outer EOL would close the new file's last include
+      // line too, and a file whose last line is such an include would
+      // include itself again and again at the same depth.
+      if (includes_.change_src_file(scanner_.yystring) == 0) scanner_.cflag = 0;
       break;
     case 88:  // OP_51 : ORG EXPR
       org(static_cast<std::uint16_t>(v[2]));

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The benchmark: builds a release tarnel in build-bench, writes the benchmark
+# sources there and reports for each its instructions (callgrind), wall time
+# (hyperfine), peak RSS and instructions per source line, then the targets.
+# usage: bench/run.sh          (installs valgrind and hyperfine when missing)
+#        TARNEL=/path/to/tarnel bench/run.sh   measures that binary instead
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+work=$build/bench-work
+jobs=$(nproc)
+
+missing=()
+for tool in cmake:cmake g++:g++ valgrind:valgrind hyperfine:hyperfine; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || missing+=("${tool#*:}")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) == 0 ]] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q "${missing[@]}"
+fi
+
+echo "== build (release) in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNEL_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$jobs" --target tarnel >/dev/null
+cmake -S "$root/bench" -B "$build/bench-tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/bench-tools" -j"$jobs" >/dev/null
+tarnel=${TARNEL:-$build/tarnel}
+gen=$build/bench-tools/tarnel_benchgen
+rss=$build/bench-tools/tarnel_peak_rss
+
+echo "== sources in $work"
+mkdir -p "$work"
+cd "$work"
+: >empty.a51
+"$gen" program 47161 program64k.a51
+"$gen" stream 50000 stream50k.a51
+"$gen" stream 1000000 stream1m.a51
+
+# name, then the arguments of the run
+runs=("empty|empty" "program64k|program64k" "program64k+listing|program64k l" "stream50k|stream50k"
+      "stream1m|stream1m")
+
+declare -A ir wall rssk lines
+echo "== runs"
+for run in "${runs[@]}"; do
+  name=${run%%|*}
+  read -r -a args <<<"${run#*|}"
+  src=${args[0]}.a51
+  status=0
+  "$tarnel" "${args[@]}" >"$name.out" || status=$?
+  if [[ $status != 0 ]] || ! grep -qx '0 errors' "$name.out"; then
+    echo "$name: the assembly failed (status $status); see $work/$name.out" >&2
+    exit 1
+  fi
+  lines[$name]=$(wc -l <"$src")
+  valgrind --tool=callgrind --callgrind-out-file="$name.callgrind" "$tarnel" "${args[@]}" >/dev/null 2>"$name.valgrind"
+  ir[$name]=$(sed -n 's/^summary: *//p' "$name.callgrind")
+  hyperfine -N --warmup 3 --min-runs 10 --export-csv "$name.csv" "$tarnel ${args[*]}" >/dev/null 2>"$name.hyperfine"
+  wall[$name]=$(awk -F, 'NR == 2 { printf "%.2f", $2 * 1000 }' "$name.csv")
+  peak=0
+  for _ in 1 2 3; do
+    k=$("$rss" "$tarnel" "${args[@]}")
+    if ((k > peak)); then peak=$k; fi
+  done
+  rssk[$name]=$peak
+  echo "  $name done"
+done
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+echo
+echo "machine: $(nproc) cores, $cpu"
+printf '%-20s %9s %10s %11s %10s %10s %10s\n' source lines bytes "M instr" instr/line "wall ms" "peak KB"
+for run in "${runs[@]}"; do
+  name=${run%%|*}
+  src=$(cut -d' ' -f1 <<<"${run#*|}").a51
+  per=$(awk -v i="${ir[$name]}" -v l="${lines[$name]}" 'BEGIN { if (l > 0) printf "%.0f", i / l; else print "-" }')
+  printf '%-20s %9d %10d %11.2f %10s %10s %10d\n' "$name" "${lines[$name]}" "$(stat -c %s "$src")" \
+    "$(awk -v i="${ir[$name]}" 'BEGIN { print i / 1e6 }')" "$per" "${wall[$name]}" "${rssk[$name]}"
+done
+
+echo
+echo "targets:"
+check() {  # description, measured, limit
+  local verdict=met
+  awk -v m="$2" -v l="$3" 'BEGIN { exit !(m <= l) }' || verdict=MISSED
+  printf '  %-44s %12s <= %-10s %s\n' "$1" "$2" "$3" "$verdict"
+}
+check "program64k instructions (M)" "$(awk -v i="${ir[program64k]}" 'BEGIN { printf "%.2f", i / 1e6 }')" 70
+check "program64k wall time (ms)" "${wall[program64k]}" 12
+check "stream1m instructions (M)" "$(awk -v i="${ir[stream1m]}" 'BEGIN { printf "%.1f", i / 1e6 }')" 1200
+check "empty source instructions (M)" "$(awk -v i="${ir[empty]}" 'BEGIN { printf "%.2f", i / 1e6 }')" 2
+check "program64k peak RSS (KB)" "${rssk[program64k]}" 4096
+check "stream1m peak RSS (KB)" "${rssk[stream1m]}" 4096
+echo "  peak RSS, stream1m minus program64k (KB): $((rssk[stream1m] - rssk[program64k]))"
+echo "  instructions per line, stream50k and stream1m: $((ir[stream50k] / lines[stream50k])) and $((ir[stream1m] / lines[stream1m]))"
+echo
+echo "profiles: callgrind_annotate $work/NAME.callgrind"
