@@ -2,10 +2,15 @@
 #include "input/equ.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
 #include "driver/diagnostics.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnel {
 namespace {
@@ -50,6 +55,81 @@ bool same_name(const char* a, const char* b, std::size_t n) {
 }
 
 std::uint64_t length_bit(std::size_t n) { return std::uint64_t{1} << std::min<std::size_t>(n, 63); }
+
+// A line is scanned sixteen bytes at a time: a mask holds one bit a byte,
+// bit i for byte i of the block.
+constexpr int kBlock = 16;
+
+#if defined(__SSE2__)
+// An unsigned byte x is at most `limit` when min(x, limit) == x.
+__m128i at_most(__m128i x, __m128i limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, limit), x); }
+
+// Copies lines a block at a time, turning tabs to blanks, and finds in each
+// block the bytes from low to low + span.
+class BlockCopier {
+ public:
+  BlockCopier(unsigned char low, unsigned char span)
+      : low_(_mm_set1_epi8(static_cast<char>(low))), span_(_mm_set1_epi8(static_cast<char>(span))) {}
+
+  /// Copies sixteen bytes from `from` to `to`; returns the bytes in the
+  /// range among the first n.
+  std::uint32_t copy(const char* from, char* to, int n) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+    const __m128i blanked = _mm_add_epi8(v, _mm_and_si128(tabs, _mm_set1_epi8(' ' - '\t')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), blanked);
+    const __m128i hits = at_most(_mm_sub_epi8(v, low_), span_);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)) & ((std::uint32_t{1} << n) - 1);
+  }
+
+ private:
+  __m128i low_, span_;
+};
+
+// The letters, digits and '_' among the sixteen bytes read at p.
+std::uint32_t word_chars(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i letter = at_most(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')),
+                                 _mm_set1_epi8(25));
+  const __m128i digit = at_most(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(9));
+  const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(word));
+}
+#else
+class BlockCopier {
+ public:
+  BlockCopier(unsigned char low, unsigned char span) : low_(low), span_(span) {}
+  std::uint32_t copy(const char* from, char* to, int n) const {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(from[i]);
+      to[i] = c == '\t' ? ' ' : static_cast<char>(c);
+      if (static_cast<unsigned char>(c - low_) <= span_) bits |= std::uint32_t{1} << i;
+    }
+    return bits;
+  }
+
+ private:
+  unsigned char low_, span_;
+};
+
+std::uint32_t word_chars(const char* p) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < kBlock; ++i)
+    if (kClass[static_cast<unsigned char>(p[i])] == kWordChar) bits |= std::uint32_t{1} << i;
+  return bits;
+}
+#endif
+
+// The end of the run of word characters that starts at p, at most `end`;
+// reads up to kBlock - 1 bytes past `end`.
+const char* word_end(const char* p, const char* end) {
+  for (; p < end; p += kBlock) {
+    const std::uint32_t others = ~word_chars(p) & 0xFFFF;
+    if (others != 0) return std::min(p + std::countr_zero(others), end);
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -98,30 +178,6 @@ void EquTable::add_stop(unsigned char c) {
   stop_span_ = static_cast<unsigned char>(high - low);
 }
 
-// The first stop byte in [p, end), or end. Sixteen bytes at a time are
-// tested first against the range of the stop bytes and the tab; only a
-// block with a byte in them is looked at byte by byte.
-const char* EquTable::next_stop(const char* p, const char* end) const {
-#if defined(__GNUC__)
-  typedef unsigned char Bytes __attribute__((vector_size(16)));
-  typedef std::uint64_t Halves __attribute__((vector_size(16)));
-  for (; end - p >= 16; p += 16) {
-    Bytes v;
-    std::memcpy(&v, p, sizeof v);
-    const Bytes hit = static_cast<Bytes>((v - stop_low_) <= stop_span_) | static_cast<Bytes>(v == '\t');
-    const Halves halves = reinterpret_cast<Halves>(hit);
-    if ((halves[0] | halves[1]) == 0) continue;
-    for (int k = 0; k < 16; ++k)
-      if (stops_[static_cast<unsigned char>(p[k])]) return p + k;
-  }
-#endif
-  while (end - p >= 4 && !stops_[static_cast<unsigned char>(p[0])] && !stops_[static_cast<unsigned char>(p[1])] &&
-         !stops_[static_cast<unsigned char>(p[2])] && !stops_[static_cast<unsigned char>(p[3])])
-    p += 4;
-  while (p < end && !stops_[static_cast<unsigned char>(*p)]) ++p;
-  return p;
-}
-
 std::string_view WordSplitter::nextword() {
   if (i_ >= len_ || line_[i_] == '\n') return {};
   int start = i_;
@@ -142,55 +198,56 @@ std::string_view WordSplitter::nextword_rest() {
   return std::string_view(line_ + start, end - start);
 }
 
-// The processed line starts as a copy of the line, in which a tab becomes a
-// blank in place; from the first replaced word on, the rest is built up a
-// run at a time. The scan stops only at a tab and at the bytes that can
-// begin a defined name.
-void EquTable::equreplace(std::string& dststr, const char* srcstr, int len) const {
+// The line is copied a block at a time with its tabs turned to blanks; the
+// copy, in converted_, becomes the processed line when no word is replaced
+// (the buffers are swapped). Else the processed line is built from runs of
+// the copy and the texts of the names. The scan looks only at the bytes in
+// the range of the names' first bytes.
+void EquTable::equreplace(LineText& dststr, const char* srcstr, int len) {
   const char* newline = static_cast<const char*>(std::memchr(srcstr, '\n', len));
   replace_text(dststr, srcstr, static_cast<int>(newline ? newline - srcstr : len));
 }
 
-void EquTable::replace_text(std::string& dststr, const char* srcstr, int len) const {
+void EquTable::replace_text(LineText& dststr, const char* srcstr, int len) {
   const char* const end = srcstr + len;
-  dststr.assign(srcstr, len);
-  const char* copied = nullptr;  // once building: everything before it is in dststr
-  for (const char* p = srcstr;;) {
-    p = next_stop(p, end);
-    if (p == end) break;
-    const char* word = p;
-    const unsigned char c = static_cast<unsigned char>(*p++);
-    if (c == '\t') {
-      if (!copied) {
-        dststr[word - srcstr] = ' ';
-      } else {
-        dststr.append(copied, word - copied);
-        dststr.push_back(' ');
-        copied = p;
+  char* const line = converted_.prepare(len + kBlock);
+  int copied = -1;  // once building: the bytes of the line before it are in dststr
+  const BlockCopier copier(stop_low_, stop_span_);
+  for (int base = 0; base < len; base += kBlock) {
+    for (std::uint32_t todo = copier.copy(srcstr + base, line + base, std::min(kBlock, len - base)); todo != 0;
+         todo &= todo - 1) {
+      const int at = base + std::countr_zero(todo);
+      const unsigned char c = static_cast<unsigned char>(srcstr[at]);
+      if (!stops_[c]) continue;
+      int after = at + 1;
+      int entry = single_[c];  // any other character is a word of its own
+      if (kClass[c] == kWordChar) {
+        if (at > 0 && kClass[static_cast<unsigned char>(srcstr[at - 1])] == kWordChar) continue;  // inside a word
+        after = static_cast<int>(word_end(srcstr + after, end) - srcstr);
+        const std::size_t length = after - at;
+        if (length > 1) entry = lengths_ & length_bit(length) ? find_long(srcstr + at, length) : -1;
       }
-      continue;
+      if (entry < 0) continue;
+      if (copied < 0) {
+        dststr.assign(line, at);
+      } else {
+        dststr.append(line + copied, at - copied);
+      }
+      dststr.append(equ_mass_[entry].val);
+      copied = after;
+      // Texts built from texts grow without bound (each definition line can
+      // hold a hundred copies of the one before): a line past the limit is
+      // taken as the memory running out.
+      if (static_cast<std::size_t>(dststr.size()) > kMaxProcessedLine) throw std::bad_alloc();
     }
-    int entry = single_[c];  // any other character is a word of its own
-    if (kClass[c] == kWordChar) {
-      if (word > srcstr && kClass[static_cast<unsigned char>(word[-1])] == kWordChar) continue;  // inside a word
-      while (p < end && kClass[static_cast<unsigned char>(*p)] == kWordChar) ++p;
-      const std::size_t n = p - word;
-      if (n > 1) entry = lengths_ & length_bit(n) ? find_long(word, n) : -1;
-    }
-    if (entry < 0) continue;
-    if (!copied) {
-      dststr.resize(word - srcstr);
-    } else {
-      dststr.append(copied, word - copied);
-    }
-    dststr.append(equ_mass_[entry].val);
-    copied = p;
-    // Texts built from texts grow without bound (each definition line can
-    // hold a hundred copies of the one before): a line past the limit is
-    // taken as the memory running out.
-    if (dststr.size() > kMaxProcessedLine) throw std::bad_alloc();
   }
-  if (copied) dststr.append(copied, end - copied);
+  if (copied < 0) {
+    line[len] = '\n';
+    converted_.set_size(len + 1);
+    dststr.swap(converted_);
+    return;
+  }
+  dststr.append(line + copied, len - copied);
   dststr.push_back('\n');
 }
 

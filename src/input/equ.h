@@ -10,6 +10,7 @@
 
 #include "driver/name_index.h"
 #include "driver/run_state.h"
+#include "input/line_text.h"
 
 namespace tarnel {
 
@@ -29,12 +30,16 @@ class EquTable {
 
   EquTable(const RunState& run, Diagnostics& diag) : run_(run), diag_(diag) {}
 
+  /// The line functions below read up to this many bytes past the line's
+  /// end (without using them), so the line's buffer must hold them.
+  static constexpr int kReadPast = 15;
+
   /// Builds the processed line from the first `len` bytes of `srcstr`: every
   /// blank or tab becomes one blank, every word equal to a defined name is
   /// replaced by its text; the result ends with one newline.
-  void equreplace(std::string& dststr, const char* srcstr, int len) const;
+  void equreplace(LineText& dststr, const char* srcstr, int len);
   /// equreplace for a line of `len` bytes that holds no newline.
-  void replace_text(std::string& dststr, const char* srcstr, int len) const;
+  void replace_text(LineText& dststr, const char* srcstr, int len);
 
   /// 1 when the line is an EQU definition (recorded in pass 1), else 0.
   int equsearch(const char* srcstr, int len) {
@@ -79,23 +84,18 @@ class EquTable {
   int equsearch_definition(const char* srcstr, int len);
   int find_long(const char* word, std::size_t n) const;  // n >= 2
   void index_first(std::string_view name, int entry);
+  LineText converted_;  // the line with its tabs turned to blanks
   std::array<int, 256> single_ = make_single();
-  std::array<bool, 256> stops_ = make_stops();  // a tab, and first bytes of names
-  // The range that holds every stop byte but the tab, for a first test of
-  // sixteen bytes at a time.
+  std::array<bool, 256> stops_{};  // the first bytes of names, blanks left out
+  // The range that holds every stop byte, for a first test of many bytes at
+  // a time.
   bool has_stop_range_ = false;
   unsigned char stop_low_ = 0xFF;  // with no name yet, the range holds 0xFF alone
   unsigned char stop_span_ = 0;
   void add_stop(unsigned char c);
-  const char* next_stop(const char* p, const char* end) const;
   std::uint64_t lengths_ = 0;  // bit min(length, 63) for each name length
   std::vector<Slot> slots_;    // a power of two in size, at most half full
   int slots_used_ = 0;
-  static std::array<bool, 256> make_stops() {
-    std::array<bool, 256> a{};
-    a['\t'] = true;
-    return a;
-  }
   static std::array<int, 256> make_single() {
     std::array<int, 256> a;
     a.fill(-1);

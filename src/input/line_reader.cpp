@@ -10,7 +10,7 @@ namespace tarnel {
 // Served positions: the characters of mytmpstr, except that with the marker
 // the newline's position serves -1 and one more position serves the newline.
 void LineReader::set_served_length() {
-  const int n = static_cast<int>(mytmpstr.size());
+  const int n = mytmpstr.size();
   myptre = n + (marker_ ? 1 : 0);
   plain_end_ = marker_ ? n - 1 : n;
 }
@@ -36,7 +36,7 @@ bool LineReader::read_line() {
     int definition;
     if (run_.pass == 1) {
       equ_.replace_text(mytmpstr, mytmpstr2, text);
-      definition = equ_.equsearch(mytmpstr.data(), static_cast<int>(mytmpstr.size()));
+      definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
     } else {
       definition = equ_.equsearch(mytmpstr2, myptre);
       if (!definition) equ_.replace_text(mytmpstr, mytmpstr2, text);

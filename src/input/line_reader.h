@@ -2,17 +2,18 @@
 // EQU handling and hands out the processed line a character at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "driver/run_state.h"
+#include "input/equ.h"
 #include "input/source_file.h"
 
 namespace tarnel {
 
 class Diagnostics;
-class EquTable;
 
 inline constexpr int kEndOfFile = -1;
 
@@ -67,7 +68,7 @@ class LineReader {
   /// The processed line as diagnostics show it and the listing prints it:
   /// a C string, so a NUL byte in the line ends the text there.
   std::string_view line() const {
-    std::string_view text(mytmpstr);
+    std::string_view text = mytmpstr.view();
     return text.substr(0, text.find('\0'));
   }
 
@@ -81,8 +82,9 @@ class LineReader {
   EquTable& equ_;
   Diagnostics& diag_;
 
-  char mytmpstr2[kRawLineSize];  // the raw line
-  std::string mytmpstr;          // the processed line, held whole
+  // The raw line, with the room past it that the block copies and scans use.
+  char mytmpstr2[kRawLineSize + std::max(EquTable::kReadPast, SourceFile::kWritePast)] = {};
+  LineText mytmpstr;             // the processed line, held whole
   int myptrb = 0;                // next position to hand out
   int myptre = 0;                // end of the positions to hand out
   // A last line without a newline: the end-of-file marker is handed out

@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnel {
 
@@ -50,6 +55,50 @@ int SourceFile::find_in_block(unsigned char byte) const {
   const void* hit = std::memchr(buffer_ + pos_, byte, end_ - pos_);
   return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - buffer_) : end_;
 }
+
+int SourceFile::read_line(char* dst, int room) {
+  // The common case: the whole line lies in the block before the next
+  // carriage return or 0x1A.
+  const int limit = std::min(std::min(std::min(next_cr_, next_1a_), end_), pos_ + room);
+  if (pos_ < limit && next_cr_ >= pos_ && next_1a_ >= pos_) {
+    const int take = copy_line(dst, limit);
+    if (take > 0) {
+      pos_ += take;
+      return take;
+    }
+  }
+  return read_line_slow(dst, room);
+}
+
+#if defined(__SSE2__)
+// Copies the bytes from pos_ to dst sixteen at a time up to the first
+// newline before `limit`, and returns their count with the newline; 0 when
+// there is none (some bytes may have been copied then).
+int SourceFile::copy_line(char* dst, int limit) {
+  const unsigned char* const from = buffer_ + pos_;  // locals: the stores to dst may alias members
+  const int n = limit - pos_;
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (int i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+    if (hits != 0) {
+      const int take = i + std::countr_zero(hits) + 1;
+      return take <= n ? take : 0;
+    }
+  }
+  return 0;
+}
+#else
+int SourceFile::copy_line(char* dst, int limit) {
+  const unsigned char* from = buffer_ + pos_;
+  const void* newline = std::memchr(from, '\n', limit - pos_);
+  if (!newline) return 0;
+  const int take = static_cast<int>(static_cast<const unsigned char*>(newline) - from) + 1;
+  std::memcpy(dst, from, take);
+  return take;
+}
+#endif
 
 // The bytes before the next carriage return or 0x1A are copied a run at a
 // time; those two are handled one by one, as get() handles them.

@@ -33,24 +33,14 @@ class SourceFile {
     }
   }
 
+  /// Copying may write this many bytes past the `room` of read_line.
+  static constexpr int kWritePast = 15;
+
   /// Reads like get() up to and including the next newline, into `dst`, at
   /// most `room` bytes; returns the count stored. Fewer than `room` bytes
-  /// without a newline at the end means the file has ended.
-  int read_line(char* dst, int room) {
-    // The common case: the whole line lies in the block before the next
-    // carriage return or 0x1A.
-    const int limit = std::min(std::min(std::min(next_cr_, next_1a_), end_), pos_ + room);
-    if (pos_ < limit && next_cr_ >= pos_ && next_1a_ >= pos_) {
-      const unsigned char* from = buffer_ + pos_;
-      if (const void* newline = std::memchr(from, '\n', limit - pos_)) {
-        const int take = static_cast<int>(static_cast<const unsigned char*>(newline) - from) + 1;
-        std::memcpy(dst, from, take);
-        pos_ += take;
-        return take;
-      }
-    }
-    return read_line_slow(dst, room);
-  }
+  /// without a newline at the end means the file has ended. `dst` must hold
+  /// room + kWritePast bytes.
+  int read_line(char* dst, int room);
 
   /// Starts reading again from the first byte.
   void rewind();
@@ -63,6 +53,7 @@ class SourceFile {
   explicit SourceFile(int fd) : fd_(fd) {}
   bool refill();
   int find_in_block(unsigned char byte) const;
+  int copy_line(char* dst, int limit);
   int read_line_slow(char* dst, int room);
 
   static constexpr int kBlock = 1 << 14;
@@ -76,7 +67,7 @@ class SourceFile {
   int next_1a_ = 0;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
-  unsigned char buffer_[kBlock];
+  unsigned char buffer_[kBlock + kWritePast] = {};  // whole 16-byte loads may reach past a block
 };
 
 /// The file being read, its name and its current line number.

@@ -3,7 +3,10 @@
 // occurs once, so the index returns the entry a linear search would.
 #include "lexer/reserved.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "lexer/tokens.h"
 
@@ -95,15 +98,42 @@ constexpr std::array<Slot, kSlots> build_index() {
 
 constinit const std::array<Slot, kSlots> kIndex = build_index();
 
-}  // namespace
+// Adds 0x20 to every byte of x from 'A' to 'Z', eight bytes at once: a byte
+// below 0x80 plus 0x80 - 'A' reaches bit 7 when it is 'A' or above, plus
+// 0x80 - 'Z' - 1 when it is above 'Z', and neither sum carries into the
+// next byte. Bytes from 0x80 up are left alone.
+constexpr std::uint64_t lower_bytes(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t low7 = x & (0x7F * kOnes);
+  const std::uint64_t from_a = low7 + (0x80 - 'A') * kOnes;
+  const std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;
+  const std::uint64_t upper = from_a & ~past_z & ~x & (0x80 * kOnes);
+  return x | upper >> 2;
+}
 
-int is_reserved(std::string_view s) {
-  if (s.empty() || s.size() > kLongestWord) return -1;
-  const std::uint64_t key = key_lower(s);
+int find_key(std::uint64_t key) {
   for (unsigned h = slot_of(key);; h = (h + 1) & (kSlots - 1)) {
     if (kIndex[h].index < 0) return -1;
     if (kIndex[h].key == key) return kIndex[h].index;
   }
+}
+
+}  // namespace
+
+int is_reserved(std::string_view s) {
+  if (s.empty() || s.size() > kLongestWord) return -1;
+  char word[8] = {};
+  std::copy(s.begin(), s.end(), word);
+  return is_reserved_in(word, s.size());
+}
+
+int is_reserved_in(const char* word, std::size_t n) {
+  if (n == 0 || n > kLongestWord) return -1;
+  if constexpr (std::endian::native != std::endian::little) return find_key(key_lower({word, n}));
+  std::uint64_t bytes;  // byte i at bits 8i, as key_lower puts it
+  std::memcpy(&bytes, word, sizeof bytes);
+  bytes &= (std::uint64_t{1} << (8 * n)) - 1;
+  return find_key(std::uint64_t{n} << 56 | lower_bytes(bytes));
 }
 
 int is_directive(std::string_view s) {

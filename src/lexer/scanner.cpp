@@ -151,15 +151,15 @@ int Scanner::collect(int c, bool underscore) {
 int Scanner::identifier_rule(int c) {
   int avail;
   const char* rest = reader_.plain_rest(avail);
-  int end = 0;
-  while (end < avail && kNameChar[static_cast<unsigned char>(rest[end])]) ++end;
+  ident[0] = static_cast<char>(c);
+  int end = 0;  // the name's characters after c are copied as far as ident holds them
+  for (; end < avail && kNameChar[static_cast<unsigned char>(rest[end])]; ++end)
+    if (end < kIdentSize - 2) ident[1 + end] = rest[end];
   int after = end;
   while (after < avail && rest[after] == ' ') ++after;
   int next;
   if (after < avail) {
-    ident[0] = static_cast<char>(c);
     ident_len = 1 + std::min(end, kIdentSize - 2);
-    std::memcpy(ident + 1, rest, ident_len - 1);
     ident[ident_len] = '\0';
     next = static_cast<unsigned char>(rest[after]);
     reader_.advance(after);
@@ -169,7 +169,7 @@ int Scanner::identifier_rule(int c) {
     reader_.myungetc(next);
   }
   std::string_view name(ident, ident_len);
-  int index = is_reserved(name);
+  int index = is_reserved_in(ident, ident_len);  // ident holds kIdentSize bytes
   if (index >= 0) {
     prevtoken = 1;
     yylval = reserved[index].val;

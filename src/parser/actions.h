@@ -2,6 +2,7 @@
 // instructions, each a function of the rule number in a file of its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,17 +40,33 @@ class Actions {
       : run_(run), loc_(loc), symbols_(symbols), output_(output), includes_(includes),
         scanner_(scanner), diag_(diag) {}
 
-  /// Runs the action of `rule`; yyval holds $1 on entry and $$ on return.
-  void reduce(int rule, const RuleArgs& args, std::int16_t& yyval) {
+  /// False for the rules whose action is empty, so that $$ stays $1 (the
+  /// parser skips their call), and for rule 7, whose action is the parser's.
+  static constexpr bool has_action(int rule) { return kHasAction[rule]; }
+
+  /// Runs the action of `rule`, with $$ starting as `yyval` ($1); returns $$.
+  std::int16_t reduce(int rule, const RuleArgs& args, std::int16_t yyval) {
     if (rule >= 15 && rule <= 86)
       instruction_action(rule, args.v);
     else if (rule >= 91 && rule <= 124)
       operand_action(rule, args, yyval);
     else
       statement_action(rule, args, yyval);
+    return yyval;
   }
 
  private:
+  // The rules without an action of their own: the `default:` cases of the
+  // three action functions, and rule 7.
+  static constexpr int kRulesWithoutAction[] = {1,  2,  3,  4,   6,   7,   87,  89,  90,  91,  92,  93,  94, 96,
+                                                99, 103, 106, 112, 120, 129, 134, 136, 142, 147, 149};
+  static constexpr std::array<bool, 151> kHasAction = [] {
+    std::array<bool, 151> has{};
+    for (int rule = 1; rule <= 150; ++rule) has[rule] = true;
+    for (int rule : kRulesWithoutAction) has[rule] = false;
+    return has;
+  }();
+
   void statement_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void operand_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void instruction_action(int rule, const std::int16_t* v);

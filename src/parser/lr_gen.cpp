@@ -4,11 +4,17 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "lexer/tokens.h"
+#include "parser/actions.h"
 #include "parser/lr_tables.h"
+#include "parser/parse_tables.h"
 
 using tarnel::lr::Automaton;
+namespace tables = tarnel::tables;
 
 namespace {
 
@@ -19,56 +25,131 @@ void write_array(std::ostream& out, const char* decl, int count, Fn value) {
   out << "\n};\n";
 }
 
-std::string generate(const Automaton& a) {
-  // The state entered by shifting end of input is not a parser state: the
-  // accepting state accepts on end of input instead.
-  std::vector<int> renumber(a.states.size(), -1);
-  int n = 0;
-  for (size_t s = 0; s < a.states.size(); ++s)
-    if (static_cast<int>(s) != a.end_state) renumber[s] = n++;
-  const int terms = a.terminal_count();
-  const int nts = static_cast<int>(a.nonterminal_names.size());
+void require(bool fact, const char* what) {
+  if (!fact) throw std::runtime_error(what);
+}
 
-  std::vector<int> shift(n * terms, 0), go(n * nts, -1), reduce(n, -1), has_shift(n, 0);
-  for (size_t s = 0; s < a.states.size(); ++s) {
-    int r = renumber[s];
-    if (r < 0) continue;
-    for (auto [t, target] : a.states[s].shifts) {
-      if (target == a.end_state) continue;
-      shift[r * terms + t] = renumber[target] + 1;
-      has_shift[r] = 1;
-    }
-    for (auto [nt, target] : a.states[s].gotos) go[r * nts + nt] = renumber[target];
-    if (a.states[s].reductions.size() > 1) throw std::runtime_error("state with two reductions");
-    if (!a.states[s].reductions.empty()) reduce[r] = a.states[s].reductions[0];
-  }
-  std::vector<int> column(tarnel::TOKEN_LIMIT, -1);
+// The tables of parse_tables.h, with the states renumbered without the one
+// entered by shifting end of input: the accepting state accepts instead.
+struct RuntimeTables {
+  int states = 0;
+  int start_state = 0;
+  int accept_state = 0;
   int error_column = -1;
-  for (int t = 0; t < terms; ++t) {
-    column[a.terminal_tokens[t]] = t;
-    if (a.terminal_tokens[t] == tarnel::ERROR_TOKEN) error_column = t;
-  }
+  std::vector<int> column;     // by token number
+  std::vector<int> action;     // states * kActionStride
+  std::vector<int> at_once;    // by state
+  std::vector<int> go;         // states * kGotoStride
+};
 
+// A state without shifts that reduces by a rule of one right-side symbol
+// and no action is a state passed through: entered from `from` by a shift
+// or a goto, it reads no token, pops only its own entry (holding $1, which
+// becomes $$) and goes to goto(from, rule's left side) at the same depth.
+// Where such a passage leads, with the passages after it, depends on
+// `from` and the target only; no other entry of the stacks differs.
+int passed_to(const Automaton& a, const RuntimeTables& t, int from, int target) {
+  constexpr int kErrorRule = 7;  // its action is the parser's own
+  for (int step = 0;; ++step) {
+    require(step <= t.states, "a cycle of unit rules");
+    const int rule = t.at_once[target];
+    if (rule == 0 || rule == kErrorRule || a.rules[rule].rhs.size() != 1 || tarnel::Actions::has_action(rule))
+      return target;
+    target = t.go[from * tables::kGotoStride + a.rules[rule].lhs];
+  }
+}
+
+// Shifts and gotos into a state passed through go where it leads instead,
+// so that the parse loop neither pushes nor reduces for it; those states
+// stay in the tables, unreached.
+void skip_passing_states(const Automaton& a, RuntimeTables& t) {
+  const RuntimeTables before = t;
+  for (int s = 0; s < t.states; ++s) {
+    for (int c = 0; c < tables::kActionStride; ++c) {
+      int& act = t.action[s * tables::kActionStride + c];
+      if (act > 0) act = passed_to(a, before, s, act - 1) + 1;
+    }
+    for (int nt = 0; nt < tables::kGotoStride; ++nt) {
+      int& target = t.go[s * tables::kGotoStride + nt];
+      if (target >= 0) target = passed_to(a, before, s, target);
+    }
+  }
+}
+
+RuntimeTables derive(const Automaton& a) {
+  const int terms = a.terminal_count();
+  const int other_column = terms;
+  const int nts = static_cast<int>(a.nonterminal_names.size());
+  require(other_column < tables::kActionStride, "kActionStride is too small for the terminals");
+  require(nts <= tables::kGotoStride, "kGotoStride is too small for the nonterminals");
+
+  RuntimeTables t;
+  std::vector<int> renumber(a.states.size(), -1);
+  for (size_t s = 0; s < a.states.size(); ++s)
+    if (static_cast<int>(s) != a.end_state) renumber[s] = t.states++;
+  t.start_state = renumber[a.start_state];
+  t.accept_state = renumber[a.accept_state];
+  t.action.assign(t.states * tables::kActionStride, 0);
+  t.at_once.assign(t.states, 0);
+  t.go.assign(t.states * tables::kGotoStride, -1);
+
+  for (size_t s = 0; s < a.states.size(); ++s) {
+    const int r = renumber[s];
+    if (r < 0) continue;
+    const auto& state = a.states[s];
+    require(state.reductions.size() <= 1, "state with two reductions");
+    const int rule = state.reductions.empty() ? 0 : state.reductions[0];
+    int* row = &t.action[r * tables::kActionStride];
+    bool shifts = false;
+    for (auto [terminal, target] : state.shifts) {
+      if (target == a.end_state) continue;
+      row[terminal] = renumber[target] + 1;
+      shifts = true;
+    }
+    if (shifts) {
+      for (int c = 0; c <= other_column; ++c)
+        if (row[c] == 0) row[c] = -rule;
+    } else {
+      require(rule > 0, "state with neither shift nor reduction");
+      t.at_once[r] = rule;
+    }
+    for (auto [nt, target] : state.gotos) t.go[r * tables::kGotoStride + nt] = renumber[target];
+  }
+  require(a.states[a.accept_state].reductions.empty(), "the accepting state reduces");
+
+  t.column.assign(tarnel::TOKEN_LIMIT, other_column);
+  for (int c = 0; c < terms; ++c) {
+    t.column[a.terminal_tokens[c]] = c;
+    if (a.terminal_tokens[c] == tarnel::ERROR_TOKEN) t.error_column = c;
+  }
+  for (const auto& rule : a.rules) require(!rule.rhs.empty(), "an empty rule");
+  skip_passing_states(a, t);
+  return t;
+}
+
+std::string generate(const Automaton& a) {
+  const RuntimeTables t = derive(a);
   std::ostringstream out;
   out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n"
       << "#include \"parser/parse_tables.h\"\n\nnamespace tarnel::tables {\n\n"
-      << "const int kStateCount = " << n << ";\n"
-      << "const int kTerminalCount = " << terms << ";\n"
-      << "const int kNonterminalCount = " << nts << ";\n"
-      << "const int kStartState = " << renumber[a.start_state] << ";\n"
-      << "const int kAcceptState = " << renumber[a.accept_state] << ";\n"
-      << "const int kErrorColumn = " << error_column << ";\n\n";
-  write_array(out, "const std::int8_t kColumnOfToken[TOKEN_LIMIT]", tarnel::TOKEN_LIMIT,
-              [&](int i) { return column[i]; });
-  write_array(out, "const std::int16_t kShift[]", n * terms, [&](int i) { return shift[i]; });
-  write_array(out, "const std::int16_t kGoto[]", n * nts, [&](int i) { return go[i]; });
-  write_array(out, "const std::int16_t kReduce[]", n, [&](int i) { return reduce[i]; });
-  write_array(out, "const bool kHasShift[]", n,
-              [&](int i) { return has_shift[i] ? "true" : "false"; });
-  const int rules = static_cast<int>(a.rules.size());
-  write_array(out, "const std::uint8_t kRuleLength[]", rules,
-              [&](int i) { return a.rules[i].rhs.size(); });
-  write_array(out, "const std::uint8_t kRuleLhs[]", rules, [&](int i) { return a.rules[i].lhs; });
+      << "const int kStateCount = " << t.states << ";\n"
+      << "const int kTerminalCount = " << a.terminal_count() << ";\n"
+      << "const int kNonterminalCount = " << a.nonterminal_names.size() << ";\n"
+      << "const int kStartState = " << t.start_state << ";\n"
+      << "const int kAcceptState = " << t.accept_state << ";\n"
+      << "const int kErrorColumn = " << t.error_column << ";\n"
+      << "const int kOtherColumn = " << a.terminal_count() << ";\n\n";
+  write_array(out, "const std::uint8_t kColumnOfToken[TOKEN_LIMIT]", tarnel::TOKEN_LIMIT,
+              [&](int i) { return t.column[i]; });
+  write_array(out, "const std::int16_t kAction[]", static_cast<int>(t.action.size()),
+              [&](int i) { return t.action[i]; });
+  write_array(out, "const std::uint8_t kReduceAtOnce[]", t.states, [&](int i) { return t.at_once[i]; });
+  write_array(out, "const std::int16_t kGoto[]", static_cast<int>(t.go.size()), [&](int i) { return t.go[i]; });
+  write_array(out, "const RuleShape kRuleShape[]", static_cast<int>(a.rules.size()), [&](int i) {
+    std::ostringstream shape;
+    shape << "{" << a.rules[i].rhs.size() << ", " << a.rules[i].lhs << "}";
+    return shape.str();
+  });
   out << "\n}  // namespace tarnel::tables\n";
   return out.str();
 }

@@ -7,23 +7,40 @@
 
 namespace tarnel::tables {
 
+// Row lengths of kAction and kGoto, fixed here so that the parse loop indexes
+// with constants; the table builder fails when the grammar outgrows them.
+inline constexpr int kActionStride = 72;  // the terminals' columns, then one for every other token
+inline constexpr int kGotoStride = 32;    // the nonterminals
+
 extern const int kStateCount;
 extern const int kTerminalCount;
 extern const int kNonterminalCount;
 extern const int kStartState;
 extern const int kAcceptState;
 extern const int kErrorColumn;
+extern const int kOtherColumn;  // the column of the tokens that no rule uses
 
-// Column of a token number in kShift, or -1 for a token that no rule uses.
-extern const std::int8_t kColumnOfToken[TOKEN_LIMIT];
-// kShift[state * kTerminalCount + column]: target state + 1, or 0 for no shift.
-extern const std::int16_t kShift[];
-// kGoto[state * kNonterminalCount + nonterminal]: target state, or -1.
+// Column of a token number in kAction.
+extern const std::uint8_t kColumnOfToken[TOKEN_LIMIT];
+// kAction[state * kActionStride + column], what a state with shifts does
+// with a lookahead: target state + 1 (> 0) to shift it; -rule (< 0) to
+// reduce, in a state that has a reduction, on every token it cannot shift;
+// 0 for neither: a syntax error, or acceptance in the accepting state at the
+// end of input.
+extern const std::int16_t kAction[];
+// The rule of a state without shifts, which reduces without reading a
+// token; 0 for a state with shifts.
+extern const std::uint8_t kReduceAtOnce[];
+// kGoto[state * kGotoStride + nonterminal]: the state after a reduction to
+// that nonterminal uncovers `state`; -1 where the grammar has none.
 extern const std::int16_t kGoto[];
-// The single rule a state reduces by, or -1.
-extern const std::int16_t kReduce[];
-extern const bool kHasShift[];
-extern const std::uint8_t kRuleLength[];
-extern const std::uint8_t kRuleLhs[];
+
+// The right side's length (at least 1: no rule is empty) and the left side
+// of each rule.
+struct RuleShape {
+  std::uint8_t length;
+  std::uint8_t lhs;
+};
+extern const RuleShape kRuleShape[];
 
 }  // namespace tarnel::tables

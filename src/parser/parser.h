@@ -27,12 +27,14 @@ class Parser {
   Actions& actions_;
   Diagnostics& diag_;
 
+  int overflow();                  // reports the stack overflow; 1
+  void keep_label_name(int entry);  // the last LABEL's name, to yyt[entry]
+
+  // The state and value stacks. yychar, yyval and yyerrflag are locals of
+  // yyparse, since every call starts them afresh.
   std::int16_t yys[kStackSize];
   std::int16_t yyv[kStackSize];
   std::string yyt[kStackSize];  // names of LABEL tokens, beside their entries
-  int yychar = -1;
-  std::int16_t yyval = 0;
-  int yyerrflag = 0;
 };
 
 }  // namespace tarnel

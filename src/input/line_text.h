@@ -1,0 +1,70 @@
+// The processed line's buffer: bytes appended at the end, grown by doubling,
+// with none of std::string's bookkeeping on the path every line takes.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace tarnel {
+
+class LineText {
+ public:
+  LineText() : data_(new char[kFirstCapacity]), capacity_(kFirstCapacity) {}
+
+  const char* data() const { return data_.get(); }
+  char* data() { return data_.get(); }
+  int size() const { return size_; }
+  char& operator[](int i) { return data_[i]; }
+  char operator[](int i) const { return data_[i]; }
+  std::string_view view() const { return {data_.get(), static_cast<std::size_t>(size_)}; }
+
+  void assign(const char* s, int n) {
+    size_ = 0;
+    append(s, n);
+  }
+  void append(const char* s, int n) {
+    if (size_ + n > capacity_) grow(size_ + n);
+    std::memcpy(data_.get() + size_, s, n);
+    size_ += n;
+  }
+  void append(std::string_view s) { append(s.data(), static_cast<int>(s.size())); }
+  void push_back(char c) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = c;
+  }
+  /// Room for n bytes, the old ones not kept: the caller writes them, then
+  /// sets the size.
+  char* prepare(int n) {
+    size_ = 0;
+    if (n > capacity_) grow(n);
+    return data_.get();
+  }
+  /// The size, at most the room prepared; the bytes below it are written.
+  void set_size(int n) { size_ = n; }
+
+  void swap(LineText& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  static constexpr int kFirstCapacity = 512;  // every line of a source fits
+
+  void grow(int need) {
+    int capacity = capacity_;
+    while (capacity < need) capacity *= 2;
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  int size_ = 0;
+  int capacity_ = 0;
+};
+
+}  // namespace tarnel
