@@ -38,20 +38,33 @@ T load(const char* s) {
   return v;
 }
 
-// A hash of a name of two bytes or more from its length and its first and
-// last two bytes, without a loop over the bytes.
-std::uint32_t name_hash(const char* s, std::size_t n) {
-  const std::uint32_t ends = load<std::uint16_t>(s) | std::uint32_t{load<std::uint16_t>(s + n - 2)} << 16;
-  const std::uint32_t h = (ends ^ static_cast<std::uint32_t>(n) * 0x9E3779B9u) * 0x85EBCA6Bu;
-  return h ^ (h >> 15);
+}  // namespace
+
+// Names of up to 16 bytes are equal when their keys are: the first and the
+// last eight bytes cover them (a shorter name is its bytes, zero-padded, in
+// both). Reads eight bytes at `s` whatever n is.
+EquTable::NameKey EquTable::key_of(const char* s, std::size_t n) {
+  if (n >= 8) return {load<std::uint64_t>(s), load<std::uint64_t>(s + n - 8), static_cast<std::uint32_t>(n)};
+  const int keep = static_cast<int>(8 * n);  // bits of the first n bytes, where the byte order puts them
+  const std::uint64_t mask = std::endian::native == std::endian::little ? (std::uint64_t{1} << keep) - 1
+                                                                        : ~(~std::uint64_t{0} >> keep);
+  const std::uint64_t bytes = load<std::uint64_t>(s) & mask;
+  return {bytes, bytes, static_cast<std::uint32_t>(n)};
 }
 
-// Byte equality of two names of n >= 2 bytes, by overlapping loads.
-bool same_name(const char* a, const char* b, std::size_t n) {
-  if (n > 16) return std::memcmp(a, b, n) == 0;
-  if (n >= 8) return load<std::uint64_t>(a) == load<std::uint64_t>(b) && load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
-  if (n >= 4) return load<std::uint32_t>(a) == load<std::uint32_t>(b) && load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
-  return load<std::uint16_t>(a) == load<std::uint16_t>(b) && load<std::uint16_t>(a + n - 2) == load<std::uint16_t>(b + n - 2);
+namespace {
+
+// The slot of a key among 2^bits: the top bits of a multiplicative hash.
+std::size_t key_slot(const EquTable::NameKey& key, int bits) {
+  const std::uint64_t mixed = (key.head * 0x9E3779B97F4A7C15ull) ^ (key.tail + key.length) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+// Byte equality of two names of n > 16 bytes.
+bool same_long_name(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i + 8 < n; i += 8)
+    if (load<std::uint64_t>(a + i) != load<std::uint64_t>(b + i)) return false;
+  return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
 }
 
 std::uint64_t length_bit(std::size_t n) { return std::uint64_t{1} << std::min<std::size_t>(n, 63); }
@@ -71,15 +84,14 @@ class BlockCopier {
   BlockCopier(unsigned char low, unsigned char span)
       : low_(_mm_set1_epi8(static_cast<char>(low))), span_(_mm_set1_epi8(static_cast<char>(span))) {}
 
-  /// Copies sixteen bytes from `from` to `to`; returns the bytes in the
-  /// range among the first n.
-  std::uint32_t copy(const char* from, char* to, int n) const {
+  /// Copies sixteen bytes from `from` to `to`; returns the bytes in the range.
+  std::uint32_t copy(const char* from, char* to) const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
     const __m128i blanked = _mm_add_epi8(v, _mm_and_si128(tabs, _mm_set1_epi8(' ' - '\t')));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), blanked);
     const __m128i hits = at_most(_mm_sub_epi8(v, low_), span_);
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits)) & ((std::uint32_t{1} << n) - 1);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
   }
 
  private:
@@ -99,9 +111,9 @@ std::uint32_t word_chars(const char* p) {
 class BlockCopier {
  public:
   BlockCopier(unsigned char low, unsigned char span) : low_(low), span_(span) {}
-  std::uint32_t copy(const char* from, char* to, int n) const {
+  std::uint32_t copy(const char* from, char* to) const {
     std::uint32_t bits = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < kBlock; ++i) {
       const unsigned char c = static_cast<unsigned char>(from[i]);
       to[i] = c == '\t' ? ' ' : static_cast<char>(c);
       if (static_cast<unsigned char>(c - low_) <= span_) bits |= std::uint32_t{1} << i;
@@ -133,39 +145,61 @@ const char* word_end(const char* p, const char* end) {
 
 }  // namespace
 
+// Names of up to 16 bytes are told apart by their keys alone; the rare
+// longer ones have their bytes compared too, out of the common path.
 int EquTable::find_long(const char* word, std::size_t n) const {
-  const std::uint32_t h = name_hash(word, n);
+  if (n > 16) return find_longer(word, n);
+  const NameKey key = key_of(word, n);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = key_slot(key, slot_bits_);; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.entry < 0) return -1;
-    const std::string& name = equ_mass_[slot.entry].name;
-    if (slot.hash == h && name.size() == n && same_name(name.data(), word, n)) return slot.entry;
+    if (slot.substitute < 0) return -1;
+    if (slot.key == key) return slot.substitute;
   }
 }
 
-void EquTable::index_first(std::string_view name, int entry) {
+int EquTable::find_longer(const char* word, std::size_t n) const {
+  const NameKey key = key_of(word, n);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = key_slot(key, slot_bits_);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.substitute < 0) return -1;
+    if (slot.key == key && same_long_name(substitutes_[slot.substitute].name.data(), word, n)) return slot.substitute;
+  }
+}
+
+void EquTable::index_first(std::string_view name, std::string_view text) {
+  const int substitute = static_cast<int>(substitutes_.size());
+  std::string padded(text);
+  padded.append(kReadPast, '\0');
+  substitutes_.push_back({std::string(name), std::move(padded), static_cast<int>(text.size())});
   const unsigned char first = static_cast<unsigned char>(name[0]);
   if (name.size() == 1) {
-    single_[first] = entry;
+    single_[first] = substitute;
     if (!is_blank(name[0])) add_stop(first);  // blanks are never looked up
     return;
   }
   if (2 * (slots_used_ + 1) > static_cast<int>(slots_.size())) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(64, 2 * old.size()), Slot{0, -1});
+    slot_bits_ = old.empty() ? 6 : slot_bits_ + 1;
+    slots_.assign(std::size_t{1} << slot_bits_, Slot{{0, 0, 0}, -1});
     slots_used_ = 0;
     for (const Slot& slot : old)
-      if (slot.entry >= 0) index_first(equ_mass_[slot.entry].name, slot.entry);
+      if (slot.substitute >= 0) index_slot(slot);
   }
-  const std::uint32_t h = name_hash(name.data(), name.size());
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = h & mask;
-  while (slots_[i].entry >= 0) i = (i + 1) & mask;
-  slots_[i] = Slot{h, entry};
-  ++slots_used_;
+  char first_eight[8] = {};  // key_of reads eight bytes
+  std::copy_n(name.data(), std::min<std::size_t>(name.size(), 8), first_eight);
+  index_slot({key_of(name.size() >= 8 ? name.data() : first_eight, name.size()), substitute});
   lengths_ |= length_bit(name.size());
   add_stop(first);
+}
+
+void EquTable::index_slot(const Slot& slot) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = key_slot(slot.key, slot_bits_);
+  while (slots_[i].substitute >= 0) i = (i + 1) & mask;
+  slots_[i] = slot;
+  ++slots_used_;
 }
 
 void EquTable::add_stop(unsigned char c) {
@@ -210,45 +244,50 @@ void EquTable::equreplace(LineText& dststr, const char* srcstr, int len) {
 
 void EquTable::replace_text(LineText& dststr, const char* srcstr, int len) {
   const char* const end = srcstr + len;
-  char* const line = converted_.prepare(len + kBlock);
+  char* const line = converted_.prepare(len + 2 * kBlock);
   int copied = -1;  // once building: the bytes of the line before it are in dststr
-  const BlockCopier copier(stop_low_, stop_span_);
-  for (int base = 0; base < len; base += kBlock) {
-    for (std::uint32_t todo = copier.copy(srcstr + base, line + base, std::min(kBlock, len - base)); todo != 0;
-         todo &= todo - 1) {
-      const int at = base + std::countr_zero(todo);
-      const unsigned char c = static_cast<unsigned char>(srcstr[at]);
-      if (!stops_[c]) continue;
-      int after = at + 1;
-      int entry = single_[c];  // any other character is a word of its own
-      if (kClass[c] == kWordChar) {
-        if (at > 0 && kClass[static_cast<unsigned char>(srcstr[at - 1])] == kWordChar) continue;  // inside a word
-        after = static_cast<int>(word_end(srcstr + after, end) - srcstr);
-        const std::size_t length = after - at;
-        if (length > 1) entry = lengths_ & length_bit(length) ? find_long(srcstr + at, length) : -1;
-      }
-      if (entry < 0) continue;
-      if (copied < 0) {
-        dststr.assign(line, at);
-      } else {
-        dststr.append(line + copied, at - copied);
-      }
-      dststr.append(equ_mass_[entry].val);
-      copied = after;
-      // Texts built from texts grow without bound (each definition line can
-      // hold a hundred copies of the one before): a line past the limit is
-      // taken as the memory running out.
-      if (static_cast<std::size_t>(dststr.size()) > kMaxProcessedLine) throw std::bad_alloc();
+
+  // Replaces the word that starts at the candidate byte `at` when it is a name.
+  auto visit = [&](int at) {
+    const unsigned char c = static_cast<unsigned char>(srcstr[at]);
+    if (!stops_[c]) return;
+    int after = at + 1;
+    int found = single_[c];  // any other character is a word of its own
+    if (kClass[c] == kWordChar) {
+      if (at > 0 && kClass[static_cast<unsigned char>(srcstr[at - 1])] == kWordChar) return;  // inside a word
+      after = static_cast<int>(word_end(srcstr + after, end) - srcstr);
+      const std::size_t length = after - at;
+      if (length > 1) found = lengths_ & length_bit(length) ? find_long(srcstr + at, length) : -1;
     }
+    if (found < 0) return;
+    if (copied < 0) {  // the first replaced word: building starts
+      dststr.set_size(0);
+      copied = 0;
+    }
+    const Substitute& substitute = substitutes_[found];
+    dststr.append_blocks(line + copied, at - copied);
+    dststr.append_blocks(substitute.padded_text.data(), substitute.text_length);
+    copied = after;
+    // Texts built from texts grow without bound (each definition line can
+    // hold a hundred copies of the one before): a line past the limit is
+    // taken as the memory running out.
+    if (static_cast<std::size_t>(dststr.size()) > kMaxProcessedLine) throw std::bad_alloc();
+  };
+
+  const BlockCopier copier(stop_low_, stop_span_);
+  for (int base = 0; base < len; base += 2 * kBlock) {  // two blocks a turn
+    std::uint32_t todo =
+        copier.copy(srcstr + base, line + base) | copier.copy(srcstr + base + kBlock, line + base + kBlock) << kBlock;
+    if (len - base < 2 * kBlock) todo &= ~(~std::uint32_t{0} << (len - base));  // none past the end
+    for (; todo != 0; todo &= todo - 1) visit(base + std::countr_zero(todo));
   }
+  line[len] = '\n';
   if (copied < 0) {
-    line[len] = '\n';
     converted_.set_size(len + 1);
     dststr.swap(converted_);
-    return;
+  } else {
+    dststr.append_blocks(line + copied, len + 1 - copied);
   }
-  dststr.append(line + copied, len - copied);
-  dststr.push_back('\n');
 }
 
 int EquTable::equsearch_definition(const char* srcstr, int len) {
@@ -276,7 +315,7 @@ int EquTable::equsearch_definition(const char* srcstr, int len) {
   if (run_.pass == 2) return 1;
   equ_mass_.push_back({std::string(name), std::string(text), static_cast<int>(text.size())});
   const int entry = static_cast<int>(equ_mass_.size()) - 1;
-  if (first_.emplace(std::string(name), entry).second) index_first(name, entry);
+  if (first_.emplace(std::string(name), entry).second) index_first(name, text);
   return 1;
 }
 

@@ -32,7 +32,7 @@ class EquTable {
 
   /// The line functions below read up to this many bytes past the line's
   /// end (without using them), so the line's buffer must hold them.
-  static constexpr int kReadPast = 15;
+  static constexpr int kReadPast = 31;
 
   /// Builds the processed line from the first `len` bytes of `srcstr`: every
   /// blank or tab becomes one blank, every word equal to a defined name is
@@ -57,12 +57,30 @@ class EquTable {
   // First definition of each name: lookups take the first equal entry.
   NameIndex<int> first_;
 
-  // The same first definitions, indexed for the word-by-word lookups of
-  // equreplace: names of one byte by that byte; longer names by a hash in
-  // open addressing, behind a filter of their lengths.
+  // The same first definitions as the substitution uses them: the name,
+  // and the text followed by kReadPast spare bytes, so that it can be
+  // copied a block at a time. They are indexed for the word-by-word lookups
+  // of equreplace: names of one byte by that byte; longer names by a hash
+  // in open addressing, behind a filter of their lengths.
+  struct Substitute {
+    std::string name;
+    std::string padded_text;
+    int text_length;
+  };
+  std::vector<Substitute> substitutes_;
+
+ public:
+  struct NameKey {
+    std::uint64_t head, tail;
+    std::uint32_t length;
+    bool operator==(const NameKey&) const = default;
+  };
+  static NameKey key_of(const char* s, std::size_t n);
+
+ private:
   struct Slot {
-    std::uint32_t hash;
-    int entry;  // -1 for an empty slot
+    NameKey key;
+    int substitute;  // -1 for an empty slot
   };
   // Steps 1 to 3 of the recognition without the word splitter, so that
   // most lines are turned away at once: a first word, blanks, a word of
@@ -70,22 +88,29 @@ class EquTable {
   static bool looks_like_definition(const char* s, int len) {
     if (len == 0 || s[0] == '\n') return false;
     int i = 1;
-    if (is_word_byte(s[0]))
-      while (i < len && is_word_byte(s[i])) ++i;
-    while (i < len && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (byte_is(s[0], kWordByte))
+      while (i < len && byte_is(s[i], kWordByte)) ++i;
+    while (i < len && byte_is(s[i], kBlankByte)) ++i;
     if (len - i < 4) return false;
     return (s[i] | 0x20) == 'e' && (s[i + 1] | 0x20) == 'q' && (s[i + 2] | 0x20) == 'u' &&
-           (s[i + 3] == ' ' || s[i + 3] == '\t');
+           byte_is(s[i + 3], kBlankByte);
   }
-  static bool is_word_byte(char c) {
-    const unsigned u = static_cast<unsigned char>(c);
-    return (u | 0x20) - 'a' < 26 || u - '0' < 10 || u == '_';
-  }
+  enum : unsigned char { kWordByte = 1, kBlankByte = 2 };  // letters, digits, '_'; blank, tab
+  static constexpr std::array<unsigned char, 256> kByteKinds = [] {
+    std::array<unsigned char, 256> a{};
+    for (int c = 0; c < 256; ++c)
+      if (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '_') a[c] = kWordByte;
+    a[' '] = a['\t'] = kBlankByte;
+    return a;
+  }();
+  static bool byte_is(char c, unsigned char kind) { return kByteKinds[static_cast<unsigned char>(c)] & kind; }
   int equsearch_definition(const char* srcstr, int len);
-  int find_long(const char* word, std::size_t n) const;  // n >= 2
-  void index_first(std::string_view name, int entry);
+  int find_long(const char* word, std::size_t n) const;  // n >= 2; a substitute or -1
+  int find_longer(const char* word, std::size_t n) const;  // find_long for n > 16
+  void index_first(std::string_view name, std::string_view text);
+  void index_slot(const Slot& slot);
   LineText converted_;  // the line with its tabs turned to blanks
-  std::array<int, 256> single_ = make_single();
+  std::array<int, 256> single_ = make_single();  // the substitute of each one-byte name, or -1
   std::array<bool, 256> stops_{};  // the first bytes of names, blanks left out
   // The range that holds every stop byte, for a first test of many bytes at
   // a time.
@@ -94,7 +119,8 @@ class EquTable {
   unsigned char stop_span_ = 0;
   void add_stop(unsigned char c);
   std::uint64_t lengths_ = 0;  // bit min(length, 63) for each name length
-  std::vector<Slot> slots_;    // a power of two in size, at most half full
+  std::vector<Slot> slots_;    // 2^slot_bits_ of them, at most half full
+  int slot_bits_ = 0;
   int slots_used_ = 0;
   static std::array<int, 256> make_single() {
     std::array<int, 256> a;

@@ -15,7 +15,7 @@ void LineReader::set_served_length() {
   plain_end_ = marker_ ? n - 1 : n;
 }
 
-bool LineReader::read_line() {
+inline bool LineReader::read_line() {  // inline: next_slow is its one caller
   for (;;) {
     ++source_.src_line;
     myptrb = myptre = plain_end_ = 0;

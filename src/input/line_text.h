@@ -11,7 +11,9 @@ namespace tarnel {
 
 class LineText {
  public:
-  LineText() : data_(new char[kFirstCapacity]), capacity_(kFirstCapacity) {}
+  static constexpr int kBlock = 16;  // the unit of append_blocks
+
+  LineText() : data_(new char[kFirstCapacity]()), capacity_(kFirstCapacity) {}
 
   const char* data() const { return data_.get(); }
   char* data() { return data_.get(); }
@@ -30,6 +32,14 @@ class LineText {
     size_ += n;
   }
   void append(std::string_view s) { append(s.data(), static_cast<int>(s.size())); }
+  /// append, copying whole blocks of kBlock bytes: `s` must have
+  /// kBlock - 1 readable bytes past its n.
+  void append_blocks(const char* s, int n) {
+    if (size_ + n + kBlock > capacity_) grow(size_ + n + kBlock);
+    char* to = data_.get() + size_;
+    for (int i = 0; i < n; i += kBlock) std::memcpy(to + i, s + i, kBlock);
+    size_ += n;
+  }
   void push_back(char c) {
     if (size_ == capacity_) grow(size_ + 1);
     data_[size_++] = c;
@@ -56,7 +66,7 @@ class LineText {
   void grow(int need) {
     int capacity = capacity_;
     while (capacity < need) capacity *= 2;
-    std::unique_ptr<char[]> data(new char[capacity]);
+    std::unique_ptr<char[]> data(new char[capacity]());
     if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);
     capacity_ = capacity;

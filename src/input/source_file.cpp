@@ -40,13 +40,14 @@ bool SourceFile::refill() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {  // end of file, or a read error, which ends it too
       ended_ = true;
-      pos_ = end_ = 0;
+      pos_ = end_ = clean_end_ = 0;
       return false;
     }
     pos_ = 0;
     end_ = static_cast<int>(n);
     next_cr_ = find_in_block('\r');
     next_1a_ = find_in_block(0x1A);
+    clean_end_ = std::min(next_cr_, next_1a_);
     return true;
   }
 }
@@ -59,8 +60,8 @@ int SourceFile::find_in_block(unsigned char byte) const {
 int SourceFile::read_line(char* dst, int room) {
   // The common case: the whole line lies in the block before the next
   // carriage return or 0x1A.
-  const int limit = std::min(std::min(std::min(next_cr_, next_1a_), end_), pos_ + room);
-  if (pos_ < limit && next_cr_ >= pos_ && next_1a_ >= pos_) {
+  const int limit = std::min(clean_end_, pos_ + room);
+  if (pos_ < limit) {
     const int take = copy_line(dst, limit);
     if (take > 0) {
       pos_ += take;
@@ -108,11 +109,11 @@ int SourceFile::read_line_slow(char* dst, int room) {
     if (pos_ == end_ && !refill()) break;
     if (next_cr_ < pos_) next_cr_ = find_in_block('\r');
     if (next_1a_ < pos_) next_1a_ = find_in_block(0x1A);
-    const int special = std::min(next_cr_, next_1a_);
+    const int special = clean_end_ = std::min(next_cr_, next_1a_);
     if (pos_ == special) {
       if (buffer_[pos_++] == '\r') continue;
       ended_ = true;  // 0x1A ends the file
-      pos_ = end_ = 0;
+      pos_ = end_ = clean_end_ = 0;
       break;
     }
     const unsigned char* from = buffer_ + pos_;
@@ -130,7 +131,7 @@ int SourceFile::read_line_slow(char* dst, int room) {
 void SourceFile::rewind() {
   ::lseek(fd_, 0, SEEK_SET);
   ended_ = false;
-  pos_ = end_ = 0;
+  pos_ = end_ = clean_end_ = 0;
 }
 
 }  // namespace tarnel

@@ -26,7 +26,7 @@ class SourceFile {
       if (c == '\r') continue;
       if (c == 0x1A) {
         ended_ = true;
-        pos_ = end_ = 0;
+        pos_ = end_ = clean_end_ = 0;
         return -1;
       }
       return c;
@@ -65,6 +65,9 @@ class SourceFile {
   // (end_ when there is none); below pos_ once get() has passed them.
   int next_cr_ = 0;
   int next_1a_ = 0;
+  // The lower of the two when they were found: the bytes from pos_ up to it
+  // hold neither, as long as pos_ is below it.
+  int clean_end_ = 0;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
   unsigned char buffer_[kBlock + kWritePast] = {};  // whole 16-byte loads may reach past a block

@@ -40,8 +40,10 @@ class Actions {
       : run_(run), loc_(loc), symbols_(symbols), output_(output), includes_(includes),
         scanner_(scanner), diag_(diag) {}
 
-  /// False for the rules whose action is empty, so that $$ stays $1 (the
-  /// parser skips their call), and for rule 7, whose action is the parser's.
+  /// False for the rules whose action is empty, so that $$ stays $1, and
+  /// for rule 7, whose action is the parser's. The table builder reads it:
+  /// the parser calls reduce for no other rules, and states that only pass
+  /// on such a rule's value are skipped.
   static constexpr bool has_action(int rule) { return kHasAction[rule]; }
 
   /// Runs the action of `rule`, with $$ starting as `yyval` ($1); returns $$.

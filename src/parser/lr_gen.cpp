@@ -18,6 +18,8 @@ namespace tables = tarnel::tables;
 
 namespace {
 
+constexpr int kErrorRule = 7;  // PROG_UNIT : error EOL; its action is the parser's own
+
 template <typename Fn>
 void write_array(std::ostream& out, const char* decl, int count, Fn value) {
   out << decl << " = {";
@@ -49,7 +51,6 @@ struct RuntimeTables {
 // Where such a passage leads, with the passages after it, depends on
 // `from` and the target only; no other entry of the stacks differs.
 int passed_to(const Automaton& a, const RuntimeTables& t, int from, int target) {
-  constexpr int kErrorRule = 7;  // its action is the parser's own
   for (int step = 0;; ++step) {
     require(step <= t.states, "a cycle of unit rules");
     const int rule = t.at_once[target];
@@ -146,8 +147,11 @@ std::string generate(const Automaton& a) {
   write_array(out, "const std::uint8_t kReduceAtOnce[]", t.states, [&](int i) { return t.at_once[i]; });
   write_array(out, "const std::int16_t kGoto[]", static_cast<int>(t.go.size()), [&](int i) { return t.go[i]; });
   write_array(out, "const RuleShape kRuleShape[]", static_cast<int>(a.rules.size()), [&](int i) {
+    const char* action = i == kErrorRule                   ? "kResetErrors"
+                         : tarnel::Actions::has_action(i) ? "kRunAction"
+                                                          : "kNoAction";
     std::ostringstream shape;
-    shape << "{" << a.rules[i].rhs.size() << ", " << a.rules[i].lhs << "}";
+    shape << "{" << a.rules[i].rhs.size() << ", " << a.rules[i].lhs << ", " << action << "}";
     return shape.str();
   });
   out << "\n}  // namespace tarnel::tables\n";

@@ -35,11 +35,17 @@ extern const std::uint8_t kReduceAtOnce[];
 // that nonterminal uncovers `state`; -1 where the grammar has none.
 extern const std::int16_t kGoto[];
 
-// The right side's length (at least 1: no rule is empty) and the left side
-// of each rule.
+// What the parser does to reduce by each rule: the right side's length (at
+// least 1: no rule is empty), the left side, and the action to run.
+enum RuleAction : std::uint8_t {
+  kNoAction,     // $$ stays $1
+  kRunAction,    // Actions::reduce
+  kResetErrors,  // PROG_UNIT : error EOL sets yyerrflag to 0
+};
 struct RuleShape {
   std::uint8_t length;
   std::uint8_t lhs;
+  RuleAction action;
 };
 extern const RuleShape kRuleShape[];
 

@@ -13,46 +13,48 @@ namespace {
 
 using namespace tables;
 
-constexpr int kErrorRule = 7;  // PROG_UNIT : error EOL
-
 int column_of(int token) { return token < TOKEN_LIMIT ? kColumnOfToken[token] : kOtherColumn; }
 
-int action(int state, int column) { return kAction[state * kActionStride + column]; }
+int action(std::ptrdiff_t state, std::ptrdiff_t column) { return kAction[state * kActionStride + column]; }
 
 }  // namespace
 
 // The stacks' entries are pushed in three places: on a shift, on the shift
 // of error in recovery, and after a reduction. Only the first two can
 // overflow: a reduction pops at least one entry (no rule is empty) before
-// it pushes one.
+// it pushes one. yyval, the value of each push, is always the value of the
+// top entry, so the loop keeps no copy of it.
 int Parser::yyparse() {
-  // Nothing carries over from the last call.
-  int yychar = -1;  // the lookahead token, or -1 when none is held
-  int column = 0;   // the kAction column of yychar while one is held
+  // Nothing carries over from the last call. The table and stack indexes
+  // are pointer-sized, so that the loop never widens one.
+  int yychar = -1;             // the lookahead token, or -1 when none is held
+  std::ptrdiff_t column = 0;   // the kAction column of yychar while one is held
   int yyerrflag = 0;
-  std::int16_t yyval = 0;
-  int state = kStartState;
-  int top = 0;  // index of the top entry of yys and yyv
+  std::ptrdiff_t state = kStartState;
+  std::ptrdiff_t top = 0;      // index of the top entry of yys and yyv
   yys[0] = static_cast<std::int16_t>(state);
-  yyv[0] = yyval;
+  yyv[0] = 0;
 
   for (;;) {  // act in the current state, the one on top of the stack
-    int rule = kReduceAtOnce[state];
+    std::ptrdiff_t rule = kReduceAtOnce[state];
     if (rule == 0) {  // a state with shifts: it needs a lookahead
       if (yychar < 0) {
         yychar = scanner_.yylex();
-        if (yychar < 0) yychar = 0;
-        column = column_of(yychar);
+        if (static_cast<unsigned>(yychar) < TOKEN_LIMIT) {  // the common case, in one test
+          column = kColumnOfToken[yychar];
+        } else {
+          if (yychar < 0) yychar = 0;  // a negative result counts as end of input
+          column = column_of(yychar);
+        }
       }
       const int act = action(state, column);
       if (act > 0) {  // shift
         if (top + 1 >= kStackSize) return overflow();
-        yyval = scanner_.yylval;
         state = act - 1;
         ++top;
         yys[top] = static_cast<std::int16_t>(state);
-        yyv[top] = yyval;
-        if (yychar == LABEL) keep_label_name(top);
+        yyv[top] = scanner_.yylval;
+        if (yychar == LABEL) keep_label_name(static_cast<int>(top));
         yychar = -1;
         if (yyerrflag > 0) --yyerrflag;
         continue;
@@ -63,6 +65,7 @@ int Parser::yyparse() {
         if (yyerrflag == 0) diag_.yyerror("syntax error");
         if (yyerrflag < 3) {
           yyerrflag = 3;
+          const std::int16_t yyval = yyv[top];
           while (top >= 0 && action(yys[top], kErrorColumn) <= 0) --top;
           if (top < 0) return 1;
           if (top + 1 >= kStackSize) return overflow();
@@ -78,19 +81,18 @@ int Parser::yyparse() {
       }
       rule = -act;
     }
-    // Reduce: $$ starts as $1; the rule's action runs before the push.
+    // Reduce: the entry of $1 becomes the left side's, its value $$ = $1
+    // unless the rule's action, run before the push, changes it.
     const RuleShape shape = kRuleShape[rule];
-    yyval = yyv[top - shape.length + 1];
     top -= shape.length;
     state = kGoto[yys[top] * kGotoStride + shape.lhs];
-    if (Actions::has_action(rule)) {
-      yyval = actions_.reduce(rule, RuleArgs{yyv + top, yyt + top}, yyval);
-    } else if (rule == kErrorRule) {
+    ++top;
+    if (shape.action == kRunAction) {
+      yyv[top] = actions_.reduce(static_cast<int>(rule), RuleArgs{yyv + top - 1, yyt + top - 1}, yyv[top]);
+    } else if (shape.action == kResetErrors) {
       yyerrflag = 0;
     }
-    ++top;
     yys[top] = static_cast<std::int16_t>(state);
-    yyv[top] = yyval;
   }
 }
 

@@ -1,0 +1,102 @@
+// One source assembled many times in one process: resident memory and the
+// number of open files stay flat from run to run.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "driver/assembler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+long resident_bytes() {
+  long size = 0, resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = -1;
+  std::fclose(f);
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes the allocator has handed out and not got back.
+long heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+int open_files() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A program of some 600 lines that uses every table: EQU names, global and
+// local labels, an included file, code and data, and a listing.
+void write_program(const fs::path& dir) {
+  std::ofstream defs(dir / "defs.inc");
+  for (int i = 0; i < 50; ++i) defs << "K" << i << " EQU " << i * 3 << "\n";
+  std::ofstream prog(dir / "prog.a51");
+  prog << ".include \"defs.inc\"\nDATA 30h\n";
+  for (int i = 0; i < 20; ++i) prog << "V" << i << ": DS 2\n";
+  for (int i = 0; i < 100; ++i) {
+    prog << "Sub" << i << ": MOV A,#K" << i % 50 << " ; entry " << i << "\n"
+         << "_1: DJNZ R7,_1b\n"
+         << " ADD A,V" << i % 20 << "\n"
+         << " SJMP _1f\n"
+         << "_1: LCALL Sub" << (i + 1) % 100 << "\n"
+         << " DB 'text', 0, K" << i % 50 << "\n";
+  }
+}
+
+TEST(Soak, MemoryAndOpenFilesStayFlat) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers keep freed memory aside; RSS says nothing there";
+  char scratch[] = "/tmp/tarnel-soak-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const fs::path work = scratch;
+  write_program(work);
+  const fs::path home = fs::current_path();
+  fs::current_path(work);
+
+  const char* argv[] = {"tarnel", "prog", "l"};
+  auto run = [&] {
+    tarnel::Console console;
+    EXPECT_EQ(tarnel::tarnel_main(3, argv, console), 0) << console.text();
+  };
+  for (int i = 0; i < 20; ++i) run();  // warm-up: the allocator settles
+  const int files_before = open_files();
+  const long before = resident_bytes();
+  const long heap_before = heap_in_use();
+  for (int i = 0; i < 200; ++i) run();
+  const long heap_after = heap_in_use();
+  const long after = resident_bytes();
+  const int files_after = open_files();
+  fs::current_path(home);
+  fs::remove_all(work);
+
+  ASSERT_GT(before, 0);
+  // Resident memory, with a generous margin for the allocator; the heap in
+  // use must come back to the byte, so that even one name kept per run shows.
+  EXPECT_LT(after - before, 2L << 20) << "resident before " << before << ", after " << after;
+  EXPECT_EQ(heap_after, heap_before);
+  EXPECT_EQ(files_after, files_before);
+}
+
+}  // namespace
