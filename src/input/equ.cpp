@@ -52,13 +52,13 @@ EquTable::NameKey EquTable::key_of(const char* s, std::size_t n) {
   return {bytes, bytes, static_cast<std::uint32_t>(n)};
 }
 
-namespace {
-
 // The slot of a key among 2^bits: the top bits of a multiplicative hash.
-std::size_t key_slot(const EquTable::NameKey& key, int bits) {
+std::size_t EquTable::key_slot(const NameKey& key, int bits) {
   const std::uint64_t mixed = (key.head * 0x9E3779B97F4A7C15ull) ^ (key.tail + key.length) * 0xC2B2AE3D27D4EB4Full;
   return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15ull) >> (64 - bits));
 }
+
+namespace {
 
 // Byte equality of two names of n > 16 bytes.
 bool same_long_name(const char* a, const char* b, std::size_t n) {

@@ -68,16 +68,14 @@ class EquTable {
     int text_length;
   };
   std::vector<Substitute> substitutes_;
-
- public:
+  // A name's length with its first and last eight bytes (see key_of).
   struct NameKey {
     std::uint64_t head, tail;
     std::uint32_t length;
     bool operator==(const NameKey&) const = default;
   };
   static NameKey key_of(const char* s, std::size_t n);
-
- private:
+  static std::size_t key_slot(const NameKey& key, int bits);
   struct Slot {
     NameKey key;
     int substitute;  // -1 for an empty slot

@@ -1,5 +1,6 @@
-// The processed line's buffer: bytes appended at the end, grown by doubling,
-// with none of std::string's bookkeeping on the path every line takes.
+// The processed line's buffer: bytes written whole or appended a block at a
+// time, grown by doubling, with none of std::string's bookkeeping on the path
+// every line takes.
 #pragma once
 
 #include <cstring>
@@ -16,33 +17,18 @@ class LineText {
   LineText() : data_(new char[kFirstCapacity]()), capacity_(kFirstCapacity) {}
 
   const char* data() const { return data_.get(); }
-  char* data() { return data_.get(); }
   int size() const { return size_; }
   char& operator[](int i) { return data_[i]; }
   char operator[](int i) const { return data_[i]; }
   std::string_view view() const { return {data_.get(), static_cast<std::size_t>(size_)}; }
 
-  void assign(const char* s, int n) {
-    size_ = 0;
-    append(s, n);
-  }
-  void append(const char* s, int n) {
-    if (size_ + n > capacity_) grow(size_ + n);
-    std::memcpy(data_.get() + size_, s, n);
-    size_ += n;
-  }
-  void append(std::string_view s) { append(s.data(), static_cast<int>(s.size())); }
-  /// append, copying whole blocks of kBlock bytes: `s` must have
-  /// kBlock - 1 readable bytes past its n.
+  /// Appends n bytes of `s`, copying whole blocks of kBlock bytes: `s` must
+  /// have kBlock - 1 readable bytes past its n.
   void append_blocks(const char* s, int n) {
     if (size_ + n + kBlock > capacity_) grow(size_ + n + kBlock);
     char* to = data_.get() + size_;
     for (int i = 0; i < n; i += kBlock) std::memcpy(to + i, s + i, kBlock);
     size_ += n;
-  }
-  void push_back(char c) {
-    if (size_ == capacity_) grow(size_ + 1);
-    data_[size_++] = c;
   }
   /// Room for n bytes, the old ones not kept: the caller writes them, then
   /// sets the size.
@@ -51,11 +37,12 @@ class LineText {
     if (n > capacity_) grow(n);
     return data_.get();
   }
-  /// The size, at most the room prepared; the bytes below it are written.
+  /// The size, at most the room prepared or reached; the bytes below it
+  /// have been written.
   void set_size(int n) { size_ = n; }
 
   void swap(LineText& other) {
-    std::swap(data_, other.data_);
+    data_.swap(other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }

@@ -72,17 +72,20 @@ int SourceFile::read_line(char* dst, int room) {
 }
 
 #if defined(__SSE2__)
-// Copies the bytes from pos_ to dst sixteen at a time up to the first
+// Copies the bytes from pos_ to dst 32 at a time up to the first
 // newline before `limit`, and returns their count with the newline; 0 when
 // there is none (some bytes may have been copied then).
 int SourceFile::copy_line(char* dst, int limit) {
   const unsigned char* const from = buffer_ + pos_;  // locals: the stores to dst may alias members
   const int n = limit - pos_;
   const __m128i newline = _mm_set1_epi8('\n');
-  for (int i = 0; i < n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+  for (int i = 0; i < n; i += 32) {  // two blocks a turn
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), high);
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, newline))) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, newline))) << 16;
     if (hits != 0) {
       const int take = i + std::countr_zero(hits) + 1;
       return take <= n ? take : 0;

@@ -34,7 +34,7 @@ class SourceFile {
   }
 
   /// Copying may write this many bytes past the `room` of read_line.
-  static constexpr int kWritePast = 15;
+  static constexpr int kWritePast = 31;
 
   /// Reads like get() up to and including the next newline, into `dst`, at
   /// most `room` bytes; returns the count stored. Fewer than `room` bytes
@@ -70,7 +70,7 @@ class SourceFile {
   int clean_end_ = 0;
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
-  unsigned char buffer_[kBlock + kWritePast] = {};  // whole 16-byte loads may reach past a block
+  unsigned char buffer_[kBlock + kWritePast] = {};  // whole 32-byte loads may reach past a block
 };
 
 /// The file being read, its name and its current line number.

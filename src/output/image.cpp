@@ -21,29 +21,27 @@ void Output::append(std::string_view text) {
   liststr.append(text);
 }
 
-void Output::emit(std::uint8_t code) {
-  if (run_.pass == 2) {
-    out_file.put(code);
-    if (run_.listflag == 1) {
-      if (liststr.empty()) {
-        const unsigned a = loc_.vcode_loc;
-        const char address[] = {kHex[a >> 12], kHex[(a >> 8) & 15], kHex[(a >> 4) & 15], kHex[a & 15], ' '};
-        liststr.assign(address, sizeof address);
-      }
-      const char field[] = {kHex[code >> 4], kHex[code & 15], ' '};
-      append(std::string_view(field, sizeof field));
-      if (liststr.size() >= kSourceColumn) {
-        liststr.push_back('\n');
-        out_lstfile.write(liststr);
-        liststr.clear();
-      }
+// Pass 2: the byte to the image and, with a listing, its field; vcode_loc
+// is still the byte's address.
+void Output::write_code(std::uint8_t code) {
+  out_file.put(code);
+  if (run_.listflag == 1) {
+    if (liststr.empty()) {
+      const unsigned a = loc_.vcode_loc;
+      const char address[] = {kHex[a >> 12], kHex[(a >> 8) & 15], kHex[(a >> 4) & 15], kHex[a & 15], ' '};
+      liststr.assign(address, sizeof address);
+    }
+    const char field[] = {kHex[code >> 4], kHex[code & 15], ' '};
+    append(std::string_view(field, sizeof field));
+    if (liststr.size() >= kSourceColumn) {
+      liststr.push_back('\n');
+      out_lstfile.write(liststr);
+      liststr.clear();
     }
   }
-  ++loc_.vcode_loc;
 }
 
-void Output::listout() {
-  if (run_.listflag == 0 || run_.pass == 1) return;
+void Output::list_line() {
   if (liststr.size() < kSourceColumn) liststr.resize(kSourceColumn, ' ');
   const std::string_view line = reader_.line();
   if (kSourceColumn + line.size() < kListLineSize) {

@@ -7,12 +7,12 @@
 
 #include "driver/run_state.h"
 #include "output/file_writer.h"
+#include "parser/actions.h"  // Locations
 
 namespace tarnel {
 
 class Console;
 class LineReader;
-struct Locations;
 
 class Output {
  public:
@@ -23,15 +23,23 @@ class Output {
       : run_(run), loc_(loc), reader_(reader), console_(console) {}
 
   /// Places `code` at vcode_loc and advances it; in pass 2 also writes it.
-  void emit(std::uint8_t code);
-  /// Pads the listing line to 40 columns and writes it with the source line.
-  void listout();
+  void emit(std::uint8_t code) {
+    if (run_.pass == 2) write_code(code);
+    ++loc_.vcode_loc;
+  }
+  /// Pads the listing line to 40 columns and writes it with the source line;
+  /// only in pass 2 and with a listing.
+  void listout() {
+    if (run_.listflag != 0 && run_.pass != 1) list_line();
+  }
 
   FileWriter out_file;
   FileWriter out_lstfile;
   std::string liststr;
 
  private:
+  void write_code(std::uint8_t code);
+  void list_line();
   void append(std::string_view text);
 
   const RunState& run_;

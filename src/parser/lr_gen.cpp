@@ -145,6 +145,11 @@ std::string generate(const Automaton& a) {
   write_array(out, "const std::int16_t kAction[]", static_cast<int>(t.action.size()),
               [&](int i) { return t.action[i]; });
   write_array(out, "const std::uint8_t kReduceAtOnce[]", t.states, [&](int i) { return t.at_once[i]; });
+  write_array(out, "const bool kPopsUnread[]", t.states, [&](int i) {
+    const int rule = t.at_once[i];
+    const bool unread = rule > 0 && rule != kErrorRule && !tarnel::Actions::has_action(rule) && a.rules[rule].rhs.size() > 1;
+    return unread ? "true" : "false";
+  });
   write_array(out, "const std::int16_t kGoto[]", static_cast<int>(t.go.size()), [&](int i) { return t.go[i]; });
   write_array(out, "const RuleShape kRuleShape[]", static_cast<int>(a.rules.size()), [&](int i) {
     const char* action = i == kErrorRule                   ? "kResetErrors"

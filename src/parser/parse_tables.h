@@ -31,6 +31,10 @@ extern const std::int16_t kAction[];
 // The rule of a state without shifts, which reduces without reading a
 // token; 0 for a state with shifts.
 extern const std::uint8_t kReduceAtOnce[];
+// The states that reduce at once by a rule without an action of two or
+// more symbols: the entry of such a state would be popped unread, so a
+// shift into it need not push one.
+extern const bool kPopsUnread[];
 // kGoto[state * kGotoStride + nonterminal]: the state after a reduction to
 // that nonterminal uncovers `state`; -1 where the grammar has none.
 extern const std::int16_t kGoto[];

@@ -51,12 +51,21 @@ int Parser::yyparse() {
       if (act > 0) {  // shift
         if (top + 1 >= kStackSize) return overflow();
         state = act - 1;
+        if (yyerrflag > 0) --yyerrflag;
         ++top;
+        if (kPopsUnread[state]) {  // the reduction at once, without the push it would undo
+          yychar = -1;
+          const RuleShape shape = kRuleShape[kReduceAtOnce[state]];
+          top -= shape.length;
+          state = kGoto[yys[top] * kGotoStride + shape.lhs];
+          ++top;  // the entry of $1, holding $$
+          yys[top] = static_cast<std::int16_t>(state);
+          continue;
+        }
         yys[top] = static_cast<std::int16_t>(state);
         yyv[top] = scanner_.yylval;
         if (yychar == LABEL) keep_label_name(static_cast<int>(top));
         yychar = -1;
-        if (yyerrflag > 0) --yyerrflag;
         continue;
       }
       if (act == 0) {  // neither a shift nor a reduction
