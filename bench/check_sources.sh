@@ -7,8 +7,8 @@ gen=$1 tarnel=$2 work=$3
 mkdir -p "$work"
 cd "$work"
 fail=0
-for spec in "program 47161 program64k" "stream 20000 stream20k"; do
-  read -r shape lines name <<<"$spec"
+for row in "program 47161 program64k" "stream 20000 stream20k"; do
+  read -r shape lines name <<<"$row"
   report=$("$gen" "$shape" "$lines" "$name.a51")
   code_bytes=$(sed -n 's/.* \([0-9]*\) code bytes$/\1/p' <<<"$report")
   status=0
