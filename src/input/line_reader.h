@@ -57,10 +57,22 @@ class LineReader {
   }
 
   /// The plain characters still to be handed out, left in place: `n` of
-  /// them, never the end-of-file marker or what follows it.
+  /// them, never the end-of-file marker or what follows it. When n > 0 the
+  /// text from there on ends with the line's newline (plain or not), so a
+  /// scan for any run of characters that excludes it stops inside the line;
+  /// and eight bytes may be read from any position before that newline.
   const char* plain_rest(int& n) const {
     n = myptrb < plain_end_ ? plain_end_ - myptrb : 0;
     return mytmpstr.data() + myptrb;
+  }
+  /// Steps back over the character the last myfgetc handed out when it was
+  /// a plain one, so that it is handed out again; false, nothing changed,
+  /// when it was not (the end-of-file marker, the newline after it, or the
+  /// end of the file).
+  bool unread_plain() {
+    if (myptrb == 0 || myptrb > plain_end_) return false;
+    --myptrb;
+    return true;
   }
   /// Hands out `n` of the characters plain_rest showed at once.
   void advance(int n) { myptrb += n; }

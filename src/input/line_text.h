@@ -10,6 +10,9 @@
 
 namespace tarnel {
 
+// At least kBlock bytes past the size are always allocated (append_blocks
+// keeps them; the one caller of prepare asks for more than it writes), so
+// readers may load a few bytes past the text.
 class LineText {
  public:
   static constexpr int kBlock = 16;  // the unit of append_blocks

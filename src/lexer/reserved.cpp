@@ -1,6 +1,7 @@
 // The reserved word and directive tables, and their lookups. The reserved
-// words are found through a hash index built at compile time; every word
-// occurs once, so the index returns the entry a linear search would.
+// words are found through a hash index built at compile time in which no
+// two words share a slot; every word occurs once, so the index returns the
+// entry a linear search would.
 #include "lexer/reserved.h"
 
 #include <algorithm>
@@ -60,80 +61,53 @@ const token_val directives[1] = {{INCLUDE, 0, "include"}};
 
 namespace {
 
-constexpr std::size_t kLongestWord = 5;
-constexpr unsigned kSlotBits = 9;
-constexpr unsigned kSlots = 1u << kSlotBits;  // well above the word count
-
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A word of at most kLongestWord characters as one number: its bytes in
-// lower case and its length, so that equal keys are equal words.
-constexpr std::uint64_t key_lower(std::string_view s) {
-  std::uint64_t key = std::uint64_t{s.size()} << 56;
-  for (std::size_t i = 0; i < s.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(lower(s[i]))} << (8 * i);
+// The key is_reserved_in makes of a word.
+constexpr std::uint64_t key_of(std::string_view s) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(s[i]) | 0x20u} << (8 * i);
   return key;
 }
 
-constexpr unsigned slot_of(std::uint64_t key) {
-  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
-}
-
-struct Slot {
-  std::uint64_t key;
-  std::int16_t index;  // -1 for an empty slot
-};
-
-constexpr std::array<Slot, kSlots> build_index() {
-  std::array<Slot, kSlots> slots{};
-  for (auto& s : slots) s = Slot{0, -1};
+constexpr std::array<std::uint64_t, kReservedCount> build_keys() {
+  std::array<std::uint64_t, kReservedCount> keys{};
   for (int i = 0; i < kReservedCount; ++i) {
     if (std::string_view(reserved[i].s).size() > kLongestWord) throw "a reserved word longer than kLongestWord";
-    const std::uint64_t key = key_lower(reserved[i].s);
-    unsigned h = slot_of(key);
-    while (slots[h].index >= 0) h = (h + 1) & (kSlots - 1);
-    slots[h] = Slot{key, static_cast<std::int16_t>(i)};
+    keys[i] = key_of(reserved[i].s);
+  }
+  return keys;
+}
+
+constexpr std::array<std::int16_t, kReservedSlots> build_slots() {
+  std::array<std::int16_t, kReservedSlots> slots{};
+  for (auto& s : slots) s = -1;
+  for (int i = 0; i < kReservedCount; ++i) {
+    const unsigned h = reserved_slot(key_of(reserved[i].s));
+    if (slots[h] >= 0) throw "two reserved words share a slot: choose another kReservedMultiplier";
+    slots[h] = static_cast<std::int16_t>(i);
   }
   return slots;
 }
 
-constinit const std::array<Slot, kSlots> kIndex = build_index();
-
-// Adds 0x20 to every byte of x from 'A' to 'Z', eight bytes at once: a byte
-// below 0x80 plus 0x80 - 'A' reaches bit 7 when it is 'A' or above, plus
-// 0x80 - 'Z' - 1 when it is above 'Z', and neither sum carries into the
-// next byte. Bytes from 0x80 up are left alone.
-constexpr std::uint64_t lower_bytes(std::uint64_t x) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  const std::uint64_t low7 = x & (0x7F * kOnes);
-  const std::uint64_t from_a = low7 + (0x80 - 'A') * kOnes;
-  const std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;
-  const std::uint64_t upper = from_a & ~past_z & ~x & (0x80 * kOnes);
-  return x | upper >> 2;
-}
-
-int find_key(std::uint64_t key) {
-  for (unsigned h = slot_of(key);; h = (h + 1) & (kSlots - 1)) {
-    if (kIndex[h].index < 0) return -1;
-    if (kIndex[h].key == key) return kIndex[h].index;
-  }
-}
-
 }  // namespace
 
+constinit const std::array<std::uint64_t, kReservedCount> kReservedKeys = build_keys();
+constinit const std::array<std::int16_t, kReservedSlots> kReservedIndex = build_slots();
+
+// Any bytes at all: the entry the index offers is taken only when the word
+// equals it letter for letter, in any case.
 int is_reserved(std::string_view s) {
   if (s.empty() || s.size() > kLongestWord) return -1;
   char word[8] = {};
   std::copy(s.begin(), s.end(), word);
-  return is_reserved_in(word, s.size());
-}
-
-int is_reserved_in(const char* word, std::size_t n) {
-  if (n == 0 || n > kLongestWord) return -1;
-  if constexpr (std::endian::native != std::endian::little) return find_key(key_lower({word, n}));
-  std::uint64_t bytes;  // byte i at bits 8i, as key_lower puts it
-  std::memcpy(&bytes, word, sizeof bytes);
-  bytes &= (std::uint64_t{1} << (8 * n)) - 1;
-  return find_key(std::uint64_t{n} << 56 | lower_bytes(bytes));
+  const int i = is_reserved_in(word, s.size());
+  if (i < 0) return -1;
+  const std::string_view entry = reserved[i].s;
+  if (entry.size() != s.size()) return -1;
+  for (std::size_t k = 0; k < s.size(); ++k)
+    if (lower(s[k]) != entry[k]) return -1;
+  return i;
 }
 
 int is_directive(std::string_view s) {

@@ -24,12 +24,115 @@ constexpr std::array<bool, 256> kNameChar = [] {
   return a;
 }();
 
+// What the first character of a token tells the fast path of yylex.
+enum : unsigned char {
+  kSlowStart,   // everything the character rules below take care of
+  kSingle,      // a token of its own character, read and done
+  kNameStart,   // a letter or '_'
+  kDigitStart,  // '1' to '9'
+  kNewline,
+  kBlank,
+  kLineComment,   // ';'
+  kBlockComment,  // '{'
+  kSlash,         // '/', or "//" starting a comment
+};
+
+constexpr std::array<unsigned char, 256> kStart = [] {
+  std::array<unsigned char, 256> a{};
+  for (int c = 0; c < 256; ++c) a[c] = kSingle;
+  for (const char c : {'\t', '{', ';', '/', '"', '\'', '0', '.', '<', '>', '\0'}) a[static_cast<unsigned char>(c)] = kSlowStart;
+  for (int c = 0; c < 256; ++c) {
+    if (is_letter(c) || c == '_') a[c] = kNameStart;
+    if (c >= '1' && c <= '9') a[c] = kDigitStart;
+  }
+  a['\n'] = kNewline;
+  a[' '] = kBlank;
+  a[';'] = kLineComment;
+  a['{'] = kBlockComment;
+  a['/'] = kSlash;
+  return a;
+}();
+
+// Hexadecimal digit values, 0xFF for any other byte.
+constexpr std::array<unsigned char, 256> kDigitValue = [] {
+  std::array<unsigned char, 256> a{};
+  for (int c = 0; c < 256; ++c) a[c] = 0xFF;
+  for (int c = '0'; c <= '9'; ++c) a[c] = static_cast<unsigned char>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) a[c] = a[c - 'a' + 'A'] = static_cast<unsigned char>(c - 'a' + 10);
+  return a;
+}();
+
 }  // namespace
 
+// The common tokens are taken from the processed line in place: the blanks
+// before them, names, numbers that start with 1 to 9, single characters and
+// the starts of comments, when they end before the line's last plain
+// character. The text ends with
+// a newline, which stops every run. Whatever else the line holds, and every
+// token that could report an error or reach the end-of-file marker, goes
+// through the character rules, one character at a time, as before.
 int Scanner::yylex() {
   yylval = 0;
   for (;;) {
-    int c = reader_.myfgetc();
+    int avail;
+    const char* p = reader_.plain_rest(avail);
+    if (avail == 0) {  // the line is used up: its first character reads the next one
+      const int c = reader_.myfgetc();
+      if (!reader_.unread_plain()) return character_rules(c);
+      p = reader_.plain_rest(avail);
+    }
+    int i = 0;
+    while (p[i] == ' ') ++i;
+    if (i >= avail) {
+      reader_.advance(avail);
+      return character_rules(reader_.myfgetc());
+    }
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    switch (kStart[c]) {
+      case kSingle:
+        reader_.advance(i + 1);
+        return c;
+      case kNewline:
+        reader_.advance(i + 1);
+        prevtoken = 0;
+        return EOL;
+      case kNameStart: {
+        const int token = name_in_place(p, i, avail);
+        if (token >= 0) return token;
+        break;
+      }
+      case kDigitStart: {
+        const int token = number_in_place(p, i, avail);
+        if (token >= 0) return token;
+        break;
+      }
+      case kLineComment:
+        reader_.advance(i + 1);
+        return line_comment();
+      case kBlockComment:
+        reader_.advance(i + 1);
+        if (!block_comment()) return END_OF_INPUT;
+        continue;
+      case kSlash:
+        if (i + 1 >= avail) break;
+        if (p[i + 1] == '/') {
+          reader_.advance(i + 2);
+          return line_comment();
+        }
+        reader_.advance(i + 1);
+        return '/';
+      default:
+        break;
+    }
+    reader_.advance(i);
+    return character_rules(reader_.myfgetc());
+  }
+}
+
+// The rules by the first character, for a token whose first character `c`
+// has been read.
+int Scanner::character_rules(int c) {
+  for (;; c = reader_.myfgetc()) {
     switch (c) {
       case ' ':
       case '\t':
@@ -78,6 +181,71 @@ int Scanner::yylex() {
         return c;
     }
   }
+}
+
+// A name at p + at, where the plain text from p on holds `avail`
+// characters: its token, or -1 (nothing taken) when the name or the blanks
+// after it run to the end of the plain text. Like identifier_rule, the
+// character after the blanks stays.
+int Scanner::name_in_place(const char* p, int at, int avail) {
+  const char* const s = p + at;
+  int n = 1;
+  while (kNameChar[static_cast<unsigned char>(s[n])]) ++n;
+  int after = n;
+  while (s[after] == ' ') ++after;
+  if (at + after >= avail) return -1;
+  reader_.advance(at + after);
+  if (n <= static_cast<int>(kLongestWord)) {
+    const int index = is_reserved_in(s, static_cast<std::size_t>(n));
+    if (index >= 0) {
+      prevtoken = 1;
+      yylval = reserved[index].val;
+      return reserved[index].token;
+    }
+  }
+  ident_len = std::min(n, kIdentSize - 1);
+  std::memcpy(ident, s, static_cast<std::size_t>(ident_len));
+  ident[ident_len] = '\0';
+  if (run_.pass == 2 || s[after] == ':') {
+    std::memcpy(yystring, ident, static_cast<std::size_t>(ident_len) + 1);
+    yystring_len = ident_len;
+  }
+  label_text_ = std::string_view(ident, static_cast<std::size_t>(ident_len));
+  return LABEL;
+}
+
+// A number at p + at that starts with 1 to 9: NUMBER with its value, or -1
+// (nothing taken) when the character after its digits is not plain text or
+// a message would be due; mydigiscan then reads it and reports.
+int Scanner::number_in_place(const char* p, int at, int avail) {
+  const char* const s = p + at;
+  int n = 0;  // the hexadecimal digits, all of which the scan collects
+  while (kDigitValue[static_cast<unsigned char>(s[n])] != 0xFF) ++n;
+  if (at + n >= avail) return -1;
+  const char suffix = s[n];
+  int radix, digits, taken;
+  if (suffix == 'h' || suffix == 'H') {
+    radix = 16, digits = n, taken = n + 1;
+  } else if (suffix == 'o' || suffix == 'O') {
+    radix = 8, digits = n, taken = n + 1;
+  } else if (n >= 2 && kDigitValue[static_cast<unsigned char>(s[n - 1])] == 11) {
+    radix = 2, digits = n - 1, taken = n;
+  } else {
+    radix = 10, digits = n, taken = n;
+  }
+  // Past these counts a message is due ("too great", or the collecting
+  // buffer's overflow).
+  const int most = radix == 16 ? 4 : radix == 8 ? 6 : radix == 2 ? 8 : 5;
+  if (digits > most) return -1;
+  std::uint16_t value = 0;
+  for (int k = 0; k < digits; ++k) {
+    const unsigned digit = kDigitValue[static_cast<unsigned char>(s[k])];
+    if (digit >= static_cast<unsigned>(radix)) return -1;  // "Convert number to rad Err"
+    value = static_cast<std::uint16_t>(value * radix + digit);
+  }
+  reader_.advance(at + taken);
+  yylval = static_cast<std::int16_t>(value);
+  return NUMBER;
 }
 
 // Comments do not nest; the lines a block comment spans give no EOL. At the

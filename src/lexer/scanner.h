@@ -48,6 +48,9 @@ class Scanner {
   int leading_zero();
   int string_rule(int delimiter);
   int identifier_rule(int c);
+  int character_rules(int c);
+  int name_in_place(const char* p, int at, int avail);
+  int number_in_place(const char* p, int at, int avail);
   int dot_rule();
   int shift_rule(int c);
   bool block_comment();  // false when the input ended inside it
