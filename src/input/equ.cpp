@@ -77,25 +77,51 @@ constexpr int kBlock = 16;
 // An unsigned byte x is at most `limit` when min(x, limit) == x.
 __m128i at_most(__m128i x, __m128i limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, limit), x); }
 
+// The first bytes of the names, found sixteen at a time: when there are at
+// most four different ones, exactly...
+class StopSet {
+ public:
+  explicit StopSet(const EquTable::StopBytes& bytes) : bytes_(bytes) {}
+  __m128i hits(__m128i v) const {
+    const auto row = [&](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes_[k].data())); };
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, row(0)), _mm_cmpeq_epi8(v, row(1))),
+                        _mm_or_si128(_mm_cmpeq_epi8(v, row(2)), _mm_cmpeq_epi8(v, row(3))));
+  }
+
+ private:
+  const EquTable::StopBytes& bytes_;
+};
+
+// ...else every byte of the range that holds them all.
+class StopRange {
+ public:
+  explicit StopRange(const EquTable::StopBytes& rows)
+      : low_(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[0].data()))),
+        span_(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[1].data()))) {}
+  __m128i hits(__m128i v) const { return at_most(_mm_sub_epi8(v, low_), span_); }
+
+ private:
+  __m128i low_, span_;
+};
+
 // Copies lines a block at a time, turning tabs to blanks, and finds in each
-// block the bytes from low to low + span.
+// block the bytes the filter lets through.
+template <class Filter>
 class BlockCopier {
  public:
-  BlockCopier(unsigned char low, unsigned char span)
-      : low_(_mm_set1_epi8(static_cast<char>(low))), span_(_mm_set1_epi8(static_cast<char>(span))) {}
+  explicit BlockCopier(const Filter& filter) : filter_(filter) {}
 
-  /// Copies sixteen bytes from `from` to `to`; returns the bytes in the range.
+  /// Copies sixteen bytes from `from` to `to`; returns the bytes found.
   std::uint32_t copy(const char* from, char* to) const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
     const __m128i blanked = _mm_add_epi8(v, _mm_and_si128(tabs, _mm_set1_epi8(' ' - '\t')));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), blanked);
-    const __m128i hits = at_most(_mm_sub_epi8(v, low_), span_);
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(filter_.hits(v)));
   }
 
  private:
-  __m128i low_, span_;
+  Filter filter_;
 };
 
 // The letters, digits and '_' among the sixteen bytes read at p.
@@ -108,21 +134,32 @@ std::uint32_t word_chars(const char* p) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(word));
 }
 #else
+// Without SIMD the first bytes are looked up one by one.
+class StopTable {
+ public:
+  explicit StopTable(const std::array<bool, 256>& stops) : stops_(stops) {}
+  bool hit(unsigned char c) const { return stops_[c]; }
+
+ private:
+  const std::array<bool, 256>& stops_;
+};
+
+template <class Filter>
 class BlockCopier {
  public:
-  BlockCopier(unsigned char low, unsigned char span) : low_(low), span_(span) {}
+  explicit BlockCopier(const Filter& filter) : filter_(filter) {}
   std::uint32_t copy(const char* from, char* to) const {
     std::uint32_t bits = 0;
     for (int i = 0; i < kBlock; ++i) {
       const unsigned char c = static_cast<unsigned char>(from[i]);
       to[i] = c == '\t' ? ' ' : static_cast<char>(c);
-      if (static_cast<unsigned char>(c - low_) <= span_) bits |= std::uint32_t{1} << i;
+      if (filter_.hit(c)) bits |= std::uint32_t{1} << i;
     }
     return bits;
   }
 
  private:
-  unsigned char low_, span_;
+  Filter filter_;
 };
 
 std::uint32_t word_chars(const char* p) {
@@ -203,13 +240,22 @@ void EquTable::index_slot(const Slot& slot) {
 }
 
 void EquTable::add_stop(unsigned char c) {
-  const bool first = !has_stop_range_;
-  has_stop_range_ = true;
+  if (stops_[c]) return;
   stops_[c] = true;
+  if (stop_count_ < static_cast<int>(stop_set_.size())) {
+    if (stop_count_ == 0) stop_set_.fill(c);  // the free places repeat a byte of the set
+    stop_set_[stop_count_] = c;
+    for (std::size_t k = 0; k < stop_set_.size(); ++k) stop_rows_[k].fill(stop_set_[k]);
+  }
+  const bool first = stop_count_++ == 0;
   const unsigned low = first ? c : std::min<unsigned>(stop_low_, c);
   const unsigned high = first ? c : std::max<unsigned>(stop_low_ + stop_span_, c);
   stop_low_ = static_cast<unsigned char>(low);
   stop_span_ = static_cast<unsigned char>(high - low);
+  if (stop_count_ > static_cast<int>(stop_set_.size())) {
+    stop_rows_[0].fill(stop_low_);
+    stop_rows_[1].fill(stop_span_);
+  }
 }
 
 std::string_view WordSplitter::nextword() {
@@ -235,14 +281,26 @@ std::string_view WordSplitter::nextword_rest() {
 // The line is copied a block at a time with its tabs turned to blanks; the
 // copy, in converted_, becomes the processed line when no word is replaced
 // (the buffers are swapped). Else the processed line is built from runs of
-// the copy and the texts of the names. The scan looks only at the bytes in
-// the range of the names' first bytes.
+// the copy and the texts of the names. The scan looks only at the bytes
+// that the first test takes for names' first bytes.
 void EquTable::equreplace(LineText& dststr, const char* srcstr, int len) {
   const char* newline = static_cast<const char*>(std::memchr(srcstr, '\n', len));
   replace_text(dststr, srcstr, static_cast<int>(newline ? newline - srcstr : len));
 }
 
 void EquTable::replace_text(LineText& dststr, const char* srcstr, int len) {
+#if defined(__SSE2__)
+  if (stop_count_ <= static_cast<int>(stop_set_.size()))
+    replace_using(BlockCopier<StopSet>(StopSet(stop_rows_)), dststr, srcstr, len);
+  else
+    replace_using(BlockCopier<StopRange>(StopRange(stop_rows_)), dststr, srcstr, len);
+#else
+  replace_using(BlockCopier<StopTable>(StopTable(stops_)), dststr, srcstr, len);
+#endif
+}
+
+template <class Copier>
+void EquTable::replace_using(const Copier& copier, LineText& dststr, const char* srcstr, int len) {
   const char* const end = srcstr + len;
   char* const line = converted_.prepare(len + 2 * kBlock);
   int copied = -1;  // once building: the bytes of the line before it are in dststr
@@ -274,7 +332,6 @@ void EquTable::replace_text(LineText& dststr, const char* srcstr, int len) {
     if (static_cast<std::size_t>(dststr.size()) > kMaxProcessedLine) throw std::bad_alloc();
   };
 
-  const BlockCopier copier(stop_low_, stop_span_);
   for (int base = 0; base < len; base += 2 * kBlock) {  // two blocks a turn
     std::uint32_t todo =
         copier.copy(srcstr + base, line + base) | copier.copy(srcstr + base + kBlock, line + base + kBlock) << kBlock;

@@ -30,6 +30,10 @@ class EquTable {
 
   EquTable(const RunState& run, Diagnostics& diag) : run_(run), diag_(diag) {}
 
+  /// The first test of the substitution's scan (see stop_set_): sixteen
+  /// times each byte of the set, or the range's low end and span.
+  using StopBytes = std::array<std::array<unsigned char, 16>, 4>;
+
   /// The line functions below read up to this many bytes past the line's
   /// end (without using them), so the line's buffer must hold them.
   static constexpr int kReadPast = 31;
@@ -107,13 +111,23 @@ class EquTable {
   int find_longer(const char* word, std::size_t n) const;  // find_long for n > 16
   void index_first(std::string_view name, std::string_view text);
   void index_slot(const Slot& slot);
+  template <class Copier>
+  void replace_using(const Copier& copier, LineText& dststr, const char* srcstr, int len);
   LineText converted_;  // the line with its tabs turned to blanks
   std::array<int, 256> single_ = make_single();  // the substitute of each one-byte name, or -1
   std::array<bool, 256> stops_{};  // the first bytes of names, blanks left out
-  // The range that holds every stop byte, for a first test of many bytes at
-  // a time.
-  bool has_stop_range_ = false;
-  unsigned char stop_low_ = 0xFF;  // with no name yet, the range holds 0xFF alone
+  // The same bytes for a first test of many bytes at a time: while there are
+  // at most four of them, the set itself (its free places repeat one of its
+  // bytes; with no name yet it holds 0xFF alone, which stops_ then turns
+  // away); past four, the range that holds them all.
+  std::array<unsigned char, 4> stop_set_{0xFF, 0xFF, 0xFF, 0xFF};
+  alignas(16) StopBytes stop_rows_ = [] {
+    StopBytes rows;
+    for (auto& row : rows) row.fill(0xFF);
+    return rows;
+  }();
+  int stop_count_ = 0;
+  unsigned char stop_low_ = 0xFF;
   unsigned char stop_span_ = 0;
   void add_stop(unsigned char c);
   std::uint64_t lengths_ = 0;  // bit min(length, 63) for each name length

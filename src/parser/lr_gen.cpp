@@ -1,5 +1,7 @@
-// Build tool: derives the parse tables from the grammar and writes them as a
-// C++ source file. Fails the build on any conflict.
+// Build tool: derives the parse tables from the grammar and writes them,
+// and the parse loop that runs on them, as C++ source files. Fails the
+// build on any conflict.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -163,11 +165,154 @@ std::string generate(const Automaton& a) {
   return out.str();
 }
 
+
+// The parse loop written out state by state: each state is a label whose
+// code reads the lookahead if it needs one and shifts or reduces as the
+// tables say, so that a shift goes straight to its target's code. A
+// reduction goes through `dispatch`, since the state it uncovers is known
+// only at run time. What it does, step for step, is the table-driven loop
+// over the same tables (kAction, kGoto and the rule shapes), including the
+// stack checks, the error counting and the recovery, which stays generic.
+std::string generate_code(const Automaton& a) {
+  const RuntimeTables t = derive(a);
+  std::ostringstream out;
+  auto pops_unread = [&](int state) {
+    const int rule = t.at_once[state];
+    return rule > 0 && rule != kErrorRule && !tarnel::Actions::has_action(rule) && a.rules[rule].rhs.size() > 1;
+  };
+  std::vector<bool> rule_used(a.rules.size(), false);
+  std::ostringstream states;
+  for (int s = 0; s < t.states; ++s) {
+    states << "s" << s << ":\n";
+    if (t.at_once[s] != 0) {
+      rule_used[t.at_once[s]] = true;
+      states << "  goto r" << t.at_once[s] << ";\n";
+      continue;
+    }
+    const int* row = &t.action[s * tables::kActionStride];
+    const int other = row[a.terminal_count()];
+    states << "  if (yychar < 0) {\n    yychar = scanner_.yylex();\n    if (yychar < 0) yychar = 0;\n  }\n"
+           << "  switch (yychar) {\n";
+    // Tokens grouped by what the state does with them; the tokens that no
+    // rule uses, and every other number, share the last column's action.
+    std::vector<std::pair<int, std::vector<int>>> groups;
+    for (int token = 0; token < tarnel::TOKEN_LIMIT; ++token) {
+      const int column = t.column[token];
+      if (column == a.terminal_count()) continue;
+      const int act = row[column];
+      if (act == other) continue;
+      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == act; });
+      if (it == groups.end()) {
+        groups.push_back({act, {}});
+        it = groups.end() - 1;
+      }
+      it->second.push_back(token);
+    }
+    auto act_code = [&](int act, const std::vector<int>& tokens) {
+      std::ostringstream code;
+      if (act > 0) {
+        const int target = act - 1;
+        code << "      if (top + 1 >= kStackSize) return overflow();\n"
+             << "      if (yyerrflag > 0) --yyerrflag;\n"
+             << "      ++top;\n";
+        if (pops_unread(target)) {
+          const auto& rule = a.rules[t.at_once[target]];
+          code << "      yychar = -1;\n"
+               << "      top -= " << rule.rhs.size() << ";\n"
+               << "      state = kGoto[yys[top] * kGotoStride + " << rule.lhs << "];\n"
+               << "      ++top;\n"
+               << "      yys[top] = static_cast<std::int16_t>(state);\n"
+               << "      goto dispatch;\n";
+        } else {
+          const bool label = std::find(tokens.begin(), tokens.end(), tarnel::LABEL) != tokens.end();
+          const bool only_label = label && tokens.size() == 1;
+          code << "      yys[top] = " << target << ";\n"
+               << "      yyv[top] = scanner_.yylval;\n";
+          if (only_label)
+            code << "      keep_label_name(static_cast<int>(top));\n";
+          else if (label)
+            code << "      if (yychar == LABEL) keep_label_name(static_cast<int>(top));\n";
+          code << "      yychar = -1;\n"
+               << "      goto s" << target << ";\n";
+        }
+      } else if (act < 0) {
+        rule_used[-act] = true;
+        code << "      goto r" << -act << ";\n";
+      } else {
+        code << "      goto error;\n";
+      }
+      return code.str();
+    };
+    for (const auto& [act, tokens] : groups) {
+      for (int token : tokens) states << "    case " << token << ":\n";
+      states << "    {\n" << act_code(act, tokens) << "    }\n";
+    }
+    states << "    default: {\n" << act_code(other, {}) << "    }\n  }\n";
+  }
+  std::ostringstream rules;
+  for (size_t r = 1; r < a.rules.size(); ++r) {
+    if (!rule_used[r]) continue;
+    rules << "r" << r << ":\n"
+          << "  top -= " << a.rules[r].rhs.size() << ";\n"
+          << "  state = kGoto[yys[top] * kGotoStride + " << a.rules[r].lhs << "];\n"
+          << "  ++top;\n";
+    if (static_cast<int>(r) == kErrorRule)
+      rules << "  yyerrflag = 0;\n";
+    else if (tarnel::Actions::has_action(static_cast<int>(r)))
+      rules << "  yyv[top] = actions_.reduce(" << r << ", RuleArgs{yyv + top - 1, yyt + top - 1}, yyv[top]);\n";
+    rules << "  yys[top] = static_cast<std::int16_t>(state);\n  goto dispatch;\n";
+  }
+
+  out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n"
+      << "#include \"driver/diagnostics.h\"\n"
+      << "#include \"lexer/scanner.h\"\n"
+      << "#include \"lexer/tokens.h\"\n"
+      << "#include \"parser/actions.h\"\n"
+      << "#include \"parser/parse_tables.h\"\n"
+      << "#include \"parser/parser.h\"\n\n"
+      << "namespace tarnel {\n\nusing namespace tables;\n\n"
+      << "int Parser::yyparse() {\n"
+      << "  int yychar = -1;  // the lookahead token, or -1 when none is held\n"
+      << "  int yyerrflag = 0;\n"
+      << "  std::ptrdiff_t state = " << t.start_state << ";  // the state on top: yys[top]\n"
+      << "  std::ptrdiff_t top = 0;\n"
+      << "  std::int16_t yyval = 0;\n"
+      << "  yys[0] = static_cast<std::int16_t>(state);\n"
+      << "  yyv[0] = 0;\n"
+      << "  goto s" << t.start_state << ";\n\n"
+      << "dispatch:\n  switch (state) {\n";
+  for (int s = 0; s < t.states; ++s) out << "    case " << s << ": goto s" << s << ";\n";
+  out << "    default: return 1;\n  }\n\n"
+      << states.str() << "\n" << rules.str() << "\n"
+      << "error:\n"
+      << "  state = yys[top];\n"
+      << "  if (state == kAcceptState && yychar == 0) return 0;\n"
+      << "  // A syntax error: cut the stacks back to a state that shifts error.\n"
+      << "  if (yyerrflag == 0) diag_.yyerror(\"syntax error\");\n"
+      << "  if (yyerrflag < 3) {\n"
+      << "    yyerrflag = 3;\n"
+      << "    yyval = yyv[top];\n"
+      << "    while (top >= 0 && kAction[yys[top] * kActionStride + kErrorColumn] <= 0) --top;\n"
+      << "    if (top < 0) return 1;\n"
+      << "    if (top + 1 >= kStackSize) return overflow();\n"
+      << "    state = kAction[yys[top] * kActionStride + kErrorColumn] - 1;\n"
+      << "    ++top;\n"
+      << "    yys[top] = static_cast<std::int16_t>(state);\n"
+      << "    yyv[top] = yyval;\n"
+      << "    goto dispatch;\n"
+      << "  }\n"
+      << "  if (yychar == 0) return 1;\n"
+      << "  yychar = -1;  // discard the token and act in the same state again\n"
+      << "  goto dispatch;\n"
+      << "}\n\n}  // namespace tarnel\n";
+  return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tarnel_lrgen output.cpp\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: tarnel_lrgen tables.cpp parser.cpp\n");
     return 2;
   }
   try {
@@ -175,6 +320,7 @@ int main(int argc, char** argv) {
     for (const auto& c : a.conflicts) std::fprintf(stderr, "conflict: %s\n", c.c_str());
     if (!a.conflicts.empty()) return 1;
     std::ofstream(argv[1]) << generate(a);
+    std::ofstream(argv[2]) << generate_code(a);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarnel_lrgen: %s\n", e.what());
     return 1;
