@@ -49,8 +49,8 @@ class Scanner {
   int string_rule(int delimiter);
   int identifier_rule(int c);
   int character_rules(int c);
-  int name_in_place(const char* p, int at, int avail);
-  int number_in_place(const char* p, int at, int avail);
+  [[gnu::always_inline]] inline int name_in_place(const char* p, int at, int avail);
+  [[gnu::always_inline]] inline int number_in_place(const char* p, int at, int avail);
   int dot_rule();
   int shift_rule(int c);
   bool block_comment();  // false when the input ended inside it
