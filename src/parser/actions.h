@@ -2,8 +2,10 @@
 // instructions, each a function of the rule number in a file of its own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,11 +28,28 @@ struct Locations {
   std::uint16_t data_loc = 0;
 };
 
+/// The name of a LABEL token as the parser keeps it beside the token's
+/// stack entry: a name of at most 79 characters, or the text of the last
+/// string (at most 127) for a label that an unknown directive gives.
+class LabelName {
+ public:
+  static constexpr std::size_t kCapacity = 127;
+  void assign(std::string_view s) {
+    length_ = static_cast<std::uint8_t>(std::min(s.size(), kCapacity));
+    std::memcpy(text_, s.data(), length_);
+  }
+  operator std::string_view() const { return {text_, length_}; }
+
+ private:
+  char text_[kCapacity];
+  std::uint8_t length_ = 0;
+};
+
 /// What an action sees of the right side: values $1..$n and, for LABEL
 /// tokens, their names.
 struct RuleArgs {
-  const std::int16_t* v;   // v[1] is $1
-  const std::string* text;  // text[1] is the name of $1 when it is a LABEL
+  const std::int16_t* v;     // v[1] is $1
+  const LabelName* text;     // text[1] is the name of $1 when it is a LABEL
 };
 
 class Actions {

@@ -169,8 +169,8 @@ std::string generate(const Automaton& a) {
 // The parse loop written out state by state: each state is a label whose
 // code reads the lookahead if it needs one and shifts or reduces as the
 // tables say, so that a shift goes straight to its target's code. A
-// reduction goes through `dispatch`, since the state it uncovers is known
-// only at run time. What it does, step for step, is the table-driven loop
+// reduction pops the right side but the entry of $1, runs the action and
+// goes through the gotos of its left side, a switch on the uncovered state. What it does, step for step, is the table-driven loop
 // over the same tables (kAction, kGoto and the rule shapes), including the
 // stack checks, the error counting and the recovery, which stays generic.
 std::string generate_code(const Automaton& a) {
@@ -181,6 +181,7 @@ std::string generate_code(const Automaton& a) {
     return rule > 0 && rule != kErrorRule && !tarnel::Actions::has_action(rule) && a.rules[rule].rhs.size() > 1;
   };
   std::vector<bool> rule_used(a.rules.size(), false);
+  std::vector<bool> lhs_used(tables::kGotoStride, false);
   std::ostringstream states;
   for (int s = 0; s < t.states; ++s) {
     states << "s" << s << ":\n";
@@ -218,11 +219,9 @@ std::string generate_code(const Automaton& a) {
         if (pops_unread(target)) {
           const auto& rule = a.rules[t.at_once[target]];
           code << "      yychar = -1;\n"
-               << "      top -= " << rule.rhs.size() << ";\n"
-               << "      state = kGoto[yys[top] * kGotoStride + " << rule.lhs << "];\n"
-               << "      ++top;\n"
-               << "      yys[top] = static_cast<std::int16_t>(state);\n"
-               << "      goto dispatch;\n";
+               << "      top -= " << rule.rhs.size() - 1 << ";\n"
+               << "      goto g" << rule.lhs << ";\n";
+          lhs_used[rule.lhs] = true;
         } else {
           const bool label = std::find(tokens.begin(), tokens.end(), tarnel::LABEL) != tokens.end();
           const bool only_label = label && tokens.size() == 1;
@@ -253,14 +252,26 @@ std::string generate_code(const Automaton& a) {
   for (size_t r = 1; r < a.rules.size(); ++r) {
     if (!rule_used[r]) continue;
     rules << "r" << r << ":\n"
-          << "  top -= " << a.rules[r].rhs.size() << ";\n"
-          << "  state = kGoto[yys[top] * kGotoStride + " << a.rules[r].lhs << "];\n"
-          << "  ++top;\n";
+          << "  top -= " << a.rules[r].rhs.size() - 1 << ";\n";
     if (static_cast<int>(r) == kErrorRule)
       rules << "  yyerrflag = 0;\n";
     else if (tarnel::Actions::has_action(static_cast<int>(r)))
       rules << "  yyv[top] = actions_.reduce(" << r << ", RuleArgs{yyv + top - 1, yyt + top - 1}, yyv[top]);\n";
-    rules << "  yys[top] = static_cast<std::int16_t>(state);\n  goto dispatch;\n";
+    rules << "  goto g" << a.rules[r].lhs << ";\n";
+    lhs_used[a.rules[r].lhs] = true;
+  }
+  // The gotos of each left side: the entry of $1, on top, becomes the
+  // left side's, in the state that the entry below it leads to.
+  std::ostringstream gotos;
+  for (int lhs = 0; lhs < tables::kGotoStride; ++lhs) {
+    if (!lhs_used[lhs]) continue;
+    gotos << "g" << lhs << ":\n  switch (yys[top - 1]) {\n";
+    for (int from = 0; from < t.states; ++from) {
+      const int target = t.go[from * tables::kGotoStride + lhs];
+      if (target < 0) continue;
+      gotos << "    case " << from << ":\n      yys[top] = " << target << ";\n      goto s" << target << ";\n";
+    }
+    gotos << "    default:\n      return 1;  // no state without this goto is ever uncovered\n  }\n";
   }
 
   out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n"
@@ -283,7 +294,7 @@ std::string generate_code(const Automaton& a) {
       << "dispatch:\n  switch (state) {\n";
   for (int s = 0; s < t.states; ++s) out << "    case " << s << ": goto s" << s << ";\n";
   out << "    default: return 1;\n  }\n\n"
-      << states.str() << "\n" << rules.str() << "\n"
+      << states.str() << "\n" << rules.str() << "\n" << gotos.str() << "\n"
       << "error:\n"
       << "  state = yys[top];\n"
       << "  if (state == kAcceptState && yychar == 0) return 0;\n"

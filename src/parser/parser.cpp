@@ -20,6 +20,6 @@ int Parser::overflow() {
   return 1;
 }
 
-void Parser::keep_label_name(int entry) { yyt[entry] = scanner_.label_text(); }
+void Parser::keep_label_name(int entry) { yyt[entry].assign(scanner_.label_text()); }
 
 }  // namespace tarnel

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "parser/actions.h"
 
 namespace tarnel {
 
-class Actions;
 class Diagnostics;
 class Scanner;
 
@@ -34,7 +33,7 @@ class Parser {
   // yyparse, since every call starts them afresh.
   std::int16_t yys[kStackSize];
   std::int16_t yyv[kStackSize];
-  std::string yyt[kStackSize];  // names of LABEL tokens, beside their entries
+  LabelName yyt[kStackSize];  // names of LABEL tokens, beside their entries
 };
 
 }  // namespace tarnel
