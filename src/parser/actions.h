@@ -66,15 +66,8 @@ class Actions {
   static constexpr bool has_action(int rule) { return kHasAction[rule]; }
 
   /// Runs the action of `rule`, with $$ starting as `yyval` ($1); returns $$.
-  std::int16_t reduce(int rule, const RuleArgs& args, std::int16_t yyval) {
-    if (rule >= 15 && rule <= 86)
-      instruction_action(rule, args.v);
-    else if (rule >= 91 && rule <= 124)
-      operand_action(rule, args, yyval);
-    else
-      statement_action(rule, args, yyval);
-    return yyval;
-  }
+  /// Defined in parser/reduce.h, for the parse loop.
+  inline std::int16_t reduce(int rule, const RuleArgs& args, std::int16_t yyval);
 
  private:
   // The rules without an action of their own: the `default:` cases of the

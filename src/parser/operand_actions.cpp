@@ -50,9 +50,7 @@ std::int16_t Actions::relative(std::int16_t target, int length) {
 void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval) {
   const std::int16_t* v = args.v;
   switch (rule) {
-    case 95:  // DATA8 : EXPR
-      yyval = static_cast<std::int16_t>(v[1] & 0xFF);
-      break;
+    // Rule 95 runs inline in the parse loop (parser/reduce.h).
     case 97: {  // BIT : EXPR '.' EXPR  -- a bit of the bit-addressable RAM
       const std::int16_t byte = v[1], bit = v[3];
       if (byte < 0x20 || byte > 0x2F) diag_.yyerror("Addr byte for bit addressig mode out of range (20-2f)");

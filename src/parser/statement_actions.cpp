@@ -38,12 +38,7 @@ void Actions::emit_string(bool words) {
 void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyval) {
   const std::int16_t* v = args.v;
   switch (rule) {
-    case 5:  // PROG_UNIT : COMMAND_L EOL  -- the next statement starts here
-      loc_.code_loc = loc_.vcode_loc;
-      break;
-    case 8:  // COMMAND_L : OP_51
-      output_.listout();
-      break;
+    // Rules 5 and 8 run inline in the parse loop (parser/reduce.h).
     case 9:  // COMMAND_L : LABEL ':' OP_51
       symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
       output_.listout();
