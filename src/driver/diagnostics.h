@@ -22,7 +22,7 @@ struct Fatal {
 class Diagnostics {
  public:
   Diagnostics(Console& console, const CurrentSource& source) : console_(console), source_(source) {}
-  void attach(const LineReader& reader) { reader_ = &reader; }
+  void attach(LineReader& reader) { reader_ = &reader; }
 
   /// Prints "<file> line <n> : <message>", then the processed source line,
   /// and counts the error.
@@ -34,7 +34,7 @@ class Diagnostics {
  private:
   Console& console_;
   const CurrentSource& source_;
-  const LineReader* reader_ = nullptr;
+  LineReader* reader_ = nullptr;
 };
 
 }  // namespace tarnel

@@ -210,6 +210,7 @@ void EquTable::index_first(std::string_view name, std::string_view text) {
   std::string padded(text);
   padded.append(kReadPast, '\0');
   substitutes_.push_back({std::string(name), std::move(padded), static_cast<int>(text.size())});
+  longest_text_ = std::max(longest_text_, static_cast<int>(text.size()));
   const unsigned char first = static_cast<unsigned char>(name[0]);
   if (name.size() == 1) {
     single_[first] = substitute;

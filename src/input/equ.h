@@ -50,6 +50,17 @@ class EquTable {
     return looks_like_definition(srcstr, len) ? equsearch_definition(srcstr, len) : 0;
   }
 
+  /// True when a name starts with the byte c: a word starting with it, or
+  /// the byte itself, may be replaced. Blanks and tabs never are.
+  bool starts_name(char c) const { return stops_[static_cast<unsigned char>(c)]; }
+  /// True when no line of `len` bytes can grow past kMaxProcessedLine by
+  /// substitution: every text is short enough.
+  bool line_stays_short(int len) const {
+    return static_cast<std::size_t>(len) * (static_cast<std::size_t>(longest_text_) + 1) <= kMaxProcessedLine;
+  }
+  /// Whether the definition check can hold for a line: its first steps.
+  static bool may_define(const char* s, int len) { return looks_like_definition(s, len); }
+
   /// The definitions in the order they were made.
   const std::vector<equ_val>& equ_mass() const { return equ_mass_; }
   int equ_count() const { return static_cast<int>(equ_mass_.size()); }
@@ -131,6 +142,7 @@ class EquTable {
   unsigned char stop_span_ = 0;
   void add_stop(unsigned char c);
   std::uint64_t lengths_ = 0;  // bit min(length, 63) for each name length
+  int longest_text_ = 0;       // the longest text of a first definition
   std::vector<Slot> slots_;    // 2^slot_bits_ of them, at most half full
   int slot_bits_ = 0;
   int slots_used_ = 0;

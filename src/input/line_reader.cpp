@@ -2,6 +2,8 @@
 // push-back.
 #include "input/line_reader.h"
 
+#include <cstring>
+
 #include "driver/diagnostics.h"
 #include "input/equ.h"
 
@@ -15,16 +17,17 @@ void LineReader::set_served_length() {
   plain_end_ = marker_ ? n - 1 : n;
 }
 
+// The positions keep serving the last line until a new one is ready: a
+// message given while reading shows the last processed line.
 inline bool LineReader::read_line() {  // inline: next_slow is its one caller
   for (;;) {
     ++source_.src_line;
-    myptrb = myptre = plain_end_ = 0;
     marker_ = false;
     SourceFile& file = *source_.src_file;
-    myptre = file.read_line(mytmpstr2, kRawLineSize);
-    if (myptre == 0) return false;
-    if (mytmpstr2[myptre - 1] != '\n') {
-      if (myptre == kRawLineSize) {
+    const int n = file.read_line(mytmpstr2, kRawLineSize);
+    if (n == 0) return false;
+    if (mytmpstr2[n - 1] != '\n') {
+      if (n == kRawLineSize) {
         file.get();  // the character after a full buffer is dropped
         diag_.yyerror("Too long string");
       } else {
@@ -32,20 +35,67 @@ inline bool LineReader::read_line() {  // inline: next_slow is its one caller
       }
     }
     // The line's only newline, if any, is its last byte.
-    const int text = mytmpstr2[myptre - 1] == '\n' ? myptre - 1 : myptre;
+    const int text = mytmpstr2[n - 1] == '\n' ? n - 1 : n;
+    const bool may_defer = at_token_ && text < n && mytmpstr2[0] == ';';
+    // A deferred line is no definition in either pass.
+    if (may_defer && defer_comment_line(mytmpstr2, text)) return true;
     int definition;
     if (run_.pass == 1) {
+      deferred_ = false;
       equ_.replace_text(mytmpstr, mytmpstr2, text);
       definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
     } else {
-      definition = equ_.equsearch(mytmpstr2, myptre);
-      if (!definition) equ_.replace_text(mytmpstr, mytmpstr2, text);
+      definition = equ_.equsearch(mytmpstr2, n);
+      if (!definition) {
+        deferred_ = false;
+        equ_.replace_text(mytmpstr, mytmpstr2, text);
+      }
     }
     if (!definition) {
+      myptrb = 0;
       set_served_length();
       return true;
     }
   }
+}
+
+// A line that starts with ';' and ends with a newline, read at the start
+// of a token: the scanner will take it all as a comment, looking at nothing
+// after the ';'. Such a line is served as ';' and the newline, and its
+// processed text is built when it is shown. That holds while the processed
+// line also starts with ';' (';' is no name), is no definition in this
+// pass, and cannot outgrow the line limit (which would end the run when the
+// line is read).
+bool LineReader::defer_comment_line(const char* raw, int text) {
+  if (raw[0] != ';' || equ_.starts_name(';') || !equ_.line_stays_short(text)) return false;
+  // The definition check reads the word after the ';' and its blanks, and
+  // the byte after that word's third; none of them may be replaced, so that
+  // raw and processed line agree there.
+  if (EquTable::may_define(raw, text + 1)) return false;
+  int j = 1;
+  while (j < text && (raw[j] == ' ' || raw[j] == '\t')) ++j;
+  for (int k = j; k < j + 4 && k < text; ++k)
+    if (equ_.starts_name(raw[k])) return false;
+  char* served = mytmpstr.prepare(2 + LineText::kBlock);
+  served[0] = ';';
+  served[1] = '\n';
+  mytmpstr.set_size(2);
+  std::memcpy(deferred_raw_, raw, static_cast<std::size_t>(text));
+  deferred_length_ = text;
+  deferred_ = true;
+  myptrb = 0;
+  set_served_length();
+  return true;
+}
+
+// The deferred line's processed text, in place of what was served; what has
+// been handed out of it stays handed out.
+void LineReader::build_deferred() {
+  deferred_ = false;
+  const bool used_up = myptrb == myptre;
+  equ_.replace_text(mytmpstr, deferred_raw_, deferred_length_);
+  set_served_length();
+  if (used_up) myptrb = myptre;
 }
 
 int LineReader::next_slow() {
@@ -67,6 +117,7 @@ int LineReader::next_slow() {
 }
 
 int LineReader::myungetc(int ch) {
+  if (deferred_) build_deferred();
   if (--myptrb < 0) throw Fatal{"Internal Err2\n"};
   // The marker and the newline after it are no characters of the text.
   if (!(marker_ && myptrb >= plain_end_)) mytmpstr[myptrb] = static_cast<char>(ch);

@@ -77,9 +77,20 @@ class LineReader {
   /// Hands out `n` of the characters plain_rest showed at once.
   void advance(int n) { myptrb += n; }
 
+  /// myfgetc for the first character of a token: a line read now that is
+  /// only a comment may be handed out as its ';' alone (see
+  /// defer_comment_line).
+  int myfgetc_at_token() {
+    at_token_ = true;
+    const int c = myfgetc();
+    at_token_ = false;
+    return c;
+  }
+
   /// The processed line as diagnostics show it and the listing prints it:
   /// a C string, so a NUL byte in the line ends the text there.
-  std::string_view line() const {
+  std::string_view line() {
+    if (deferred_) build_deferred();
     std::string_view text = mytmpstr.view();
     return text.substr(0, text.find('\0'));
   }
@@ -88,6 +99,8 @@ class LineReader {
   int next_slow();
   bool read_line();
   void set_served_length();
+  bool defer_comment_line(const char* raw, int text);
+  void build_deferred();
 
   const RunState& run_;
   CurrentSource& source_;
@@ -103,6 +116,14 @@ class LineReader {
   // just before the line's newline, but never becomes part of its text.
   bool marker_ = false;
   int plain_end_ = 0;  // positions below this are plain characters of mytmpstr
+  // A comment line read at the start of a token is handed out as its ';'
+  // alone: the scanner takes the rest as the comment at once, so the
+  // substitution that builds the rest is made only when the line is shown
+  // (deferred_raw_ holds its raw text meanwhile).
+  bool at_token_ = false;
+  bool deferred_ = false;
+  int deferred_length_ = 0;
+  char deferred_raw_[kRawLineSize + EquTable::kReadPast] = {};
 };
 
 }  // namespace tarnel

@@ -77,7 +77,7 @@ int Scanner::yylex() {
     int avail;
     const char* p = reader_.plain_rest(avail);
     if (avail == 0) {  // the line is used up: its first character reads the next one
-      const int c = reader_.myfgetc();
+      const int c = reader_.myfgetc_at_token();
       if (!reader_.unread_plain()) return character_rules(c);
       p = reader_.plain_rest(avail);
     }

@@ -19,7 +19,7 @@ class Output {
   static constexpr std::size_t kListLineSize = 256;
   static constexpr std::size_t kSourceColumn = 40;
 
-  Output(const RunState& run, Locations& loc, const LineReader& reader, Console& console)
+  Output(const RunState& run, Locations& loc, LineReader& reader, Console& console)
       : run_(run), loc_(loc), reader_(reader), console_(console) {}
 
   /// Places `code` at vcode_loc and advances it; in pass 2 also writes it.
@@ -44,7 +44,7 @@ class Output {
 
   const RunState& run_;
   Locations& loc_;
-  const LineReader& reader_;
+  LineReader& reader_;
   Console& console_;
 };
 
