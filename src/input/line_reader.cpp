@@ -36,7 +36,7 @@ inline bool LineReader::read_line() {  // inline: next_slow is its one caller
     }
     // The line's only newline, if any, is its last byte.
     const int text = mytmpstr2[n - 1] == '\n' ? n - 1 : n;
-    const bool may_defer = at_token_ && text < n && mytmpstr2[0] == ';';
+    const bool may_defer = at_token_ && text < n && (mytmpstr2[0] == ';' || mytmpstr2[0] == '/');
     // A deferred line is no definition in either pass.
     if (may_defer && defer_comment_line(mytmpstr2, text)) return true;
     int definition;
@@ -59,27 +59,36 @@ inline bool LineReader::read_line() {  // inline: next_slow is its one caller
   }
 }
 
-// A line that starts with ';' and ends with a newline, read at the start
-// of a token: the scanner will take it all as a comment, looking at nothing
-// after the ';'. Such a line is served as ';' and the newline, and its
-// processed text is built when it is shown. That holds while the processed
-// line also starts with ';' (';' is no name), is no definition in this
-// pass, and cannot outgrow the line limit (which would end the run when the
-// line is read).
+// A line that starts with ';' or "//" and ends with a newline, read at the
+// start of a token: the scanner will take it all as a comment, looking at
+// nothing after the comment's start. Such a line is served as that start
+// and the newline, and its processed text is built when it is shown. That
+// holds while the processed line starts the same way (';' and '/' are no
+// names), is no definition in this pass, and cannot outgrow the line limit
+// (which would end the run when the line is read).
 bool LineReader::defer_comment_line(const char* raw, int text) {
-  if (raw[0] != ';' || equ_.starts_name(';') || !equ_.line_stays_short(text)) return false;
-  // The definition check reads the word after the ';' and its blanks, and
-  // the byte after that word's third; none of them may be replaced, so that
-  // raw and processed line agree there.
-  if (EquTable::may_define(raw, text + 1)) return false;
-  int j = 1;
-  while (j < text && (raw[j] == ' ' || raw[j] == '\t')) ++j;
-  for (int k = j; k < j + 4 && k < text; ++k)
-    if (equ_.starts_name(raw[k])) return false;
-  char* served = mytmpstr.prepare(2 + LineText::kBlock);
-  served[0] = ';';
-  served[1] = '\n';
-  mytmpstr.set_size(2);
+  if (!equ_.line_stays_short(text)) return false;
+  int start;  // the comment's first bytes
+  if (raw[0] == ';') {
+    if (equ_.starts_name(';')) return false;
+    // The definition check reads the word after the ';' and its blanks,
+    // and the byte after that word's third; none of them may be replaced,
+    // so that raw and processed line agree there.
+    if (EquTable::may_define(raw, text + 1)) return false;
+    int j = 1;
+    while (j < text && (raw[j] == ' ' || raw[j] == '\t')) ++j;
+    for (int k = j; k < j + 4 && k < text; ++k)
+      if (equ_.starts_name(raw[k])) return false;
+    start = 1;
+  } else if (raw[0] == '/' && raw[1] == '/' && !equ_.starts_name('/')) {
+    start = 2;  // the definition check stops at the second '/'
+  } else {
+    return false;
+  }
+  char* served = mytmpstr.prepare(start + 1 + LineText::kBlock);
+  std::memcpy(served, raw, static_cast<std::size_t>(start));
+  served[start] = '\n';
+  mytmpstr.set_size(start + 1);
   std::memcpy(deferred_raw_, raw, static_cast<std::size_t>(text));
   deferred_length_ = text;
   deferred_ = true;

@@ -78,7 +78,7 @@ class LineReader {
   void advance(int n) { myptrb += n; }
 
   /// myfgetc for the first character of a token: a line read now that is
-  /// only a comment may be handed out as its ';' alone (see
+  /// only a comment may be handed out as the comment's start alone (see
   /// defer_comment_line).
   int myfgetc_at_token() {
     at_token_ = true;
@@ -116,8 +116,8 @@ class LineReader {
   // just before the line's newline, but never becomes part of its text.
   bool marker_ = false;
   int plain_end_ = 0;  // positions below this are plain characters of mytmpstr
-  // A comment line read at the start of a token is handed out as its ';'
-  // alone: the scanner takes the rest as the comment at once, so the
+  // A comment line read at the start of a token is handed out as the
+  // comment's start alone: the scanner takes the rest at once, so the
   // substitution that builds the rest is made only when the line is shown
   // (deferred_raw_ holds its raw text meanwhile).
   bool at_token_ = false;
