@@ -8,10 +8,6 @@
 
 #include "driver/diagnostics.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tarnel {
 namespace {
 
@@ -69,63 +65,12 @@ bool same_long_name(const char* a, const char* b, std::size_t n) {
 
 std::uint64_t length_bit(std::size_t n) { return std::uint64_t{1} << std::min<std::size_t>(n, 63); }
 
-// A line is scanned sixteen bytes at a time: a mask holds one bit a byte,
-// bit i for byte i of the block.
-constexpr int kBlock = 16;
+using line_copy::kBlock;
 
 #if defined(__SSE2__)
-// An unsigned byte x is at most `limit` when min(x, limit) == x.
-__m128i at_most(__m128i x, __m128i limit) { return _mm_cmpeq_epi8(_mm_min_epu8(x, limit), x); }
-
-// The first bytes of the names, found sixteen at a time: when there are at
-// most four different ones, exactly...
-class StopSet {
- public:
-  explicit StopSet(const EquTable::StopBytes& bytes) : bytes_(bytes) {}
-  __m128i hits(__m128i v) const {
-    const auto row = [&](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes_[k].data())); };
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, row(0)), _mm_cmpeq_epi8(v, row(1))),
-                        _mm_or_si128(_mm_cmpeq_epi8(v, row(2)), _mm_cmpeq_epi8(v, row(3))));
-  }
-
- private:
-  const EquTable::StopBytes& bytes_;
-};
-
-// ...else every byte of the range that holds them all.
-class StopRange {
- public:
-  explicit StopRange(const EquTable::StopBytes& rows)
-      : low_(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[0].data()))),
-        span_(_mm_load_si128(reinterpret_cast<const __m128i*>(rows[1].data()))) {}
-  __m128i hits(__m128i v) const { return at_most(_mm_sub_epi8(v, low_), span_); }
-
- private:
-  __m128i low_, span_;
-};
-
-// Copies lines a block at a time, turning tabs to blanks, and finds in each
-// block the bytes the filter lets through.
-template <class Filter>
-class BlockCopier {
- public:
-  explicit BlockCopier(const Filter& filter) : filter_(filter) {}
-
-  /// Copies sixteen bytes from `from` to `to`; returns the bytes found.
-  std::uint32_t copy(const char* from, char* to) const {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
-    const __m128i blanked = _mm_add_epi8(v, _mm_and_si128(tabs, _mm_set1_epi8(' ' - '\t')));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), blanked);
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(filter_.hits(v)));
-  }
-
- private:
-  Filter filter_;
-};
-
 // The letters, digits and '_' among the sixteen bytes read at p.
 std::uint32_t word_chars(const char* p) {
+  using line_copy::at_most;
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i letter = at_most(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')),
                                  _mm_set1_epi8(25));
@@ -134,34 +79,6 @@ std::uint32_t word_chars(const char* p) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(word));
 }
 #else
-// Without SIMD the first bytes are looked up one by one.
-class StopTable {
- public:
-  explicit StopTable(const std::array<bool, 256>& stops) : stops_(stops) {}
-  bool hit(unsigned char c) const { return stops_[c]; }
-
- private:
-  const std::array<bool, 256>& stops_;
-};
-
-template <class Filter>
-class BlockCopier {
- public:
-  explicit BlockCopier(const Filter& filter) : filter_(filter) {}
-  std::uint32_t copy(const char* from, char* to) const {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < kBlock; ++i) {
-      const unsigned char c = static_cast<unsigned char>(from[i]);
-      to[i] = c == '\t' ? ' ' : static_cast<char>(c);
-      if (filter_.hit(c)) bits |= std::uint32_t{1} << i;
-    }
-    return bits;
-  }
-
- private:
-  Filter filter_;
-};
-
 std::uint32_t word_chars(const char* p) {
   std::uint32_t bits = 0;
   for (int i = 0; i < kBlock; ++i)
@@ -279,31 +196,11 @@ std::string_view WordSplitter::nextword_rest() {
   return std::string_view(line_ + start, end - start);
 }
 
-// The line is copied a block at a time with its tabs turned to blanks; the
-// copy, in converted_, becomes the processed line when no word is replaced
-// (the buffers are swapped). Else the processed line is built from runs of
-// the copy and the texts of the names. The scan looks only at the bytes
-// that the first test takes for names' first bytes.
-void EquTable::equreplace(LineText& dststr, const char* srcstr, int len) {
-  const char* newline = static_cast<const char*>(std::memchr(srcstr, '\n', len));
-  replace_text(dststr, srcstr, static_cast<int>(newline ? newline - srcstr : len));
-}
-
-void EquTable::replace_text(LineText& dststr, const char* srcstr, int len) {
-#if defined(__SSE2__)
-  if (stop_count_ <= static_cast<int>(stop_set_.size()))
-    replace_using(BlockCopier<StopSet>(StopSet(stop_rows_)), dststr, srcstr, len);
-  else
-    replace_using(BlockCopier<StopRange>(StopRange(stop_rows_)), dststr, srcstr, len);
-#else
-  replace_using(BlockCopier<StopTable>(StopTable(stops_)), dststr, srcstr, len);
-#endif
-}
-
-template <class Copier>
-void EquTable::replace_using(const Copier& copier, LineText& dststr, const char* srcstr, int len) {
+// The processed line from the copy that scan_line made and the candidate
+// bytes it found: built from runs of the copy and the texts of the names.
+void EquTable::substitute(LineText& dststr, const char* srcstr, int len) {
   const char* const end = srcstr + len;
-  char* const line = converted_.prepare(len + 2 * kBlock);
+  const char* const line = converted_.data();
   int copied = -1;  // once building: the bytes of the line before it are in dststr
 
   // Replaces the word that starts at the candidate byte `at` when it is a name.
@@ -333,13 +230,9 @@ void EquTable::replace_using(const Copier& copier, LineText& dststr, const char*
     if (static_cast<std::size_t>(dststr.size()) > kMaxProcessedLine) throw std::bad_alloc();
   };
 
-  for (int base = 0; base < len; base += 2 * kBlock) {  // two blocks a turn
-    std::uint32_t todo =
-        copier.copy(srcstr + base, line + base) | copier.copy(srcstr + base + kBlock, line + base + kBlock) << kBlock;
-    if (len - base < 2 * kBlock) todo &= ~(~std::uint32_t{0} << (len - base));  // none past the end
-    for (; todo != 0; todo &= todo - 1) visit(base + std::countr_zero(todo));
-  }
-  line[len] = '\n';
+  const std::uint32_t* const found = found_.data();
+  for (int base = 0, turn = 0; base < len; base += 2 * kBlock, ++turn)
+    for (std::uint32_t todo = found[turn]; todo != 0; todo &= todo - 1) visit(base + std::countr_zero(todo));
   if (copied < 0) {
     converted_.set_size(len + 1);
     dststr.swap(converted_);

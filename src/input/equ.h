@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "driver/name_index.h"
 #include "driver/run_state.h"
+#include "input/line_copy.h"
 #include "input/line_text.h"
 
 namespace tarnel {
@@ -30,10 +32,6 @@ class EquTable {
 
   EquTable(const RunState& run, Diagnostics& diag) : run_(run), diag_(diag) {}
 
-  /// The first test of the substitution's scan (see stop_set_): sixteen
-  /// times each byte of the set, or the range's low end and span.
-  using StopBytes = std::array<std::array<unsigned char, 16>, 4>;
-
   /// The line functions below read up to this many bytes past the line's
   /// end (without using them), so the line's buffer must hold them.
   static constexpr int kReadPast = 31;
@@ -41,9 +39,31 @@ class EquTable {
   /// Builds the processed line from the first `len` bytes of `srcstr`: every
   /// blank or tab becomes one blank, every word equal to a defined name is
   /// replaced by its text; the result ends with one newline.
-  void equreplace(LineText& dststr, const char* srcstr, int len);
+  void equreplace(LineText& dststr, const char* srcstr, int len) {
+    const void* newline = std::memchr(srcstr, '\n', static_cast<std::size_t>(len));
+    replace_text(dststr, srcstr, newline ? static_cast<int>(static_cast<const char*>(newline) - srcstr) : len);
+  }
   /// equreplace for a line of `len` bytes that holds no newline.
-  void replace_text(LineText& dststr, const char* srcstr, int len);
+  void replace_text(LineText& dststr, const char* srcstr, int len) {
+    finish_line(dststr, srcstr, len, scan_line(srcstr, len));
+  }
+
+  /// replace_text in two steps, so that a line can be looked at between
+  /// them: scan_line copies the line with its tabs turned to blanks and
+  /// notes where a name may start; finish_line builds the processed line.
+  struct LineScan {
+    bool candidates;  // a byte where a name may start
+    bool q;           // a 'q' in either case: every definition holds one
+  };
+  LineScan scan_line(const char* srcstr, int len);
+  void finish_line(LineText& dststr, const char* srcstr, int len, const LineScan& scan) {
+    if (scan.candidates) {
+      substitute(dststr, srcstr, len);
+    } else {
+      converted_.set_size(len + 1);
+      dststr.swap(converted_);
+    }
+  }
 
   /// 1 when the line is an EQU definition (recorded in pass 1), else 0.
   int equsearch(const char* srcstr, int len) {
@@ -122,8 +142,10 @@ class EquTable {
   int find_longer(const char* word, std::size_t n) const;  // find_long for n > 16
   void index_first(std::string_view name, std::string_view text);
   void index_slot(const Slot& slot);
-  template <class Copier>
-  void replace_using(const Copier& copier, LineText& dststr, const char* srcstr, int len);
+  template <class Filter>
+  LineScan scan_with(const Filter& filter, const char* srcstr, int len);
+  void substitute(LineText& dststr, const char* srcstr, int len);
+  std::vector<std::uint32_t> found_ = std::vector<std::uint32_t>(16);  // scan_line's candidates, a word per 32 bytes
   LineText converted_;  // the line with its tabs turned to blanks
   std::array<int, 256> single_ = make_single();  // the substitute of each one-byte name, or -1
   std::array<bool, 256> stops_{};  // the first bytes of names, blanks left out
@@ -132,8 +154,8 @@ class EquTable {
   // bytes; with no name yet it holds 0xFF alone, which stops_ then turns
   // away); past four, the range that holds them all.
   std::array<unsigned char, 4> stop_set_{0xFF, 0xFF, 0xFF, 0xFF};
-  alignas(16) StopBytes stop_rows_ = [] {
-    StopBytes rows;
+  alignas(16) line_copy::StopBytes stop_rows_ = [] {
+    line_copy::StopBytes rows;
     for (auto& row : rows) row.fill(0xFF);
     return rows;
   }();
@@ -170,5 +192,41 @@ class WordSplitter {
   int len_;
   int i_ = 0;
 };
+
+template <class Filter>
+inline EquTable::LineScan EquTable::scan_with(const Filter& filter, const char* srcstr, int len) {
+  constexpr int kTurn = 2 * line_copy::kBlock;
+  char* const line = converted_.prepare(len + kTurn);
+  const std::size_t turns = static_cast<std::size_t>(len) / kTurn + 1;
+  if (found_.size() < turns) found_.resize(turns);
+  std::uint32_t* const found = found_.data();
+  std::uint32_t any = 0, qs = 0;
+  for (int base = 0, turn = 0; base < len; base += kTurn, ++turn) {  // two blocks a turn
+    const line_copy::BlockMasks low = line_copy::copy_block(filter, srcstr + base, line + base);
+    const line_copy::BlockMasks high =
+        line_copy::copy_block(filter, srcstr + base + line_copy::kBlock, line + base + line_copy::kBlock);
+    std::uint32_t stops = low.stops | high.stops << line_copy::kBlock;
+    std::uint32_t q = low.qs | high.qs << line_copy::kBlock;
+    if (len - base < kTurn) {  // none past the end
+      const std::uint32_t inside = ~(~std::uint32_t{0} << (len - base));
+      stops &= inside;
+      q &= inside;
+    }
+    found[turn] = stops;
+    any |= stops;
+    qs |= q;
+  }
+  line[len] = '\n';
+  return {any != 0, qs != 0};
+}
+
+inline EquTable::LineScan EquTable::scan_line(const char* srcstr, int len) {
+#if defined(__SSE2__)
+  if (stop_count_ <= static_cast<int>(stop_set_.size())) return scan_with(line_copy::StopSet(stop_rows_), srcstr, len);
+  return scan_with(line_copy::StopRange(stop_rows_), srcstr, len);
+#else
+  return scan_with(line_copy::StopTable(stops_), srcstr, len);
+#endif
+}
 
 }  // namespace tarnel

@@ -39,16 +39,19 @@ inline bool LineReader::read_line() {  // inline: next_slow is its one caller
     const bool may_defer = at_token_ && text < n && (mytmpstr2[0] == ';' || mytmpstr2[0] == '/');
     // A deferred line is no definition in either pass.
     if (may_defer && defer_comment_line(mytmpstr2, text)) return true;
-    int definition;
+    // The definition check needs a 'q'; where no name was replaced, the
+    // processed line holds one when the raw line does.
+    const EquTable::LineScan scan = equ_.scan_line(mytmpstr2, text);
+    int definition = 0;
     if (run_.pass == 1) {
       deferred_ = false;
-      equ_.replace_text(mytmpstr, mytmpstr2, text);
-      definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
+      equ_.finish_line(mytmpstr, mytmpstr2, text, scan);
+      if (scan.q || scan.candidates) definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
     } else {
-      definition = equ_.equsearch(mytmpstr2, n);
+      if (scan.q) definition = equ_.equsearch(mytmpstr2, n);
       if (!definition) {
         deferred_ = false;
-        equ_.replace_text(mytmpstr, mytmpstr2, text);
+        equ_.finish_line(mytmpstr, mytmpstr2, text, scan);
       }
     }
     if (!definition) {
