@@ -39,6 +39,10 @@ inline bool LineReader::read_line() {  // inline: next_slow is its one caller
     const bool may_defer = at_token_ && text < n && (mytmpstr2[0] == ';' || mytmpstr2[0] == '/');
     // A deferred line is no definition in either pass.
     if (may_defer && defer_comment_line(mytmpstr2, text)) return true;
+    // A message of the definition check in pass 2 shows the last line: a
+    // deferred one is built before the scan below takes the buffers that
+    // building uses.
+    if (deferred_ && run_.pass == 2 && EquTable::may_define(mytmpstr2, n)) build_deferred();
     // The definition check needs a 'q'; where no name was replaced, the
     // processed line holds one when the raw line does.
     const EquTable::LineScan scan = equ_.scan_line(mytmpstr2, text);

@@ -67,10 +67,10 @@ constexpr std::array<unsigned char, 256> kDigitValue = [] {
 // The common tokens are taken from the processed line in place: the blanks
 // before them, names, numbers that start with 1 to 9, single characters and
 // the starts of comments, when they end before the line's last plain
-// character. The text ends with
-// a newline, which stops every run. Whatever else the line holds, and every
-// token that could report an error or reach the end-of-file marker, goes
-// through the character rules, one character at a time, as before.
+// character. The text ends with a newline, which stops every run. Whatever
+// else the line holds, and every token that could report an error or reach
+// the end-of-file marker, goes through the character rules, one character
+// at a time.
 int Scanner::yylex() {
   yylval = 0;
   for (;;) {

@@ -1,0 +1,4 @@
+; EQU 5
+// comment
+N EQU ;
+NOP
