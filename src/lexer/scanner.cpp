@@ -53,6 +53,13 @@ constexpr std::array<unsigned char, 256> kStart = [] {
   return a;
 }();
 
+// Copies a name of n <= kIdentSize bytes sixteen at a time, inline: both
+// ends hold whole blocks (the buffers and the line's room past its end).
+void copy_name(char* to, const char* from, int n) {
+  static_assert(Scanner::kIdentSize % 16 == 0 && Scanner::kStringSize >= Scanner::kIdentSize);
+  for (int k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
+}
+
 // Hexadecimal digit values, 0xFF for any other byte.
 constexpr std::array<unsigned char, 256> kDigitValue = [] {
   std::array<unsigned char, 256> a{};
@@ -204,10 +211,10 @@ int Scanner::name_in_place(const char* p, int at, int avail) {
     }
   }
   ident_len = std::min(n, kIdentSize - 1);
-  std::memcpy(ident, s, static_cast<std::size_t>(ident_len));
+  copy_name(ident, s, ident_len);
   ident[ident_len] = '\0';
   if (run_.pass == 2 || s[after] == ':') {
-    std::memcpy(yystring, ident, static_cast<std::size_t>(ident_len) + 1);
+    copy_name(yystring, ident, ident_len + 1);
     yystring_len = ident_len;
   }
   label_text_ = std::string_view(ident, static_cast<std::size_t>(ident_len));
