@@ -43,7 +43,7 @@ cd "$work"
 runs=("empty|empty" "program64k|program64k" "program64k+listing|program64k l" "stream50k|stream50k"
       "stream1m|stream1m")
 
-declare -A ir wall rssk lines
+declare -A ir wall fastest rssk lines
 echo "== runs"
 for run in "${runs[@]}"; do
   name=${run%%|*}
@@ -58,8 +58,9 @@ for run in "${runs[@]}"; do
   lines[$name]=$(wc -l <"$src")
   valgrind --tool=callgrind --callgrind-out-file="$name.callgrind" "$tarnel" "${args[@]}" >/dev/null 2>"$name.valgrind"
   ir[$name]=$(sed -n 's/^summary: *//p' "$name.callgrind")
-  hyperfine -N --warmup 3 --min-runs 10 --export-csv "$name.csv" "$tarnel ${args[*]}" >/dev/null 2>"$name.hyperfine"
+  hyperfine -N --warmup 3 --min-runs 30 --export-csv "$name.csv" "$tarnel ${args[*]}" >/dev/null 2>"$name.hyperfine"
   wall[$name]=$(awk -F, 'NR == 2 { printf "%.2f", $2 * 1000 }' "$name.csv")
+  fastest[$name]=$(awk -F, 'NR == 2 { printf "%.2f", $7 * 1000 }' "$name.csv")  # on a shared machine, the least disturbed run
   peak=0
   for _ in 1 2 3; do
     k=$("$rss" "$tarnel" "${args[@]}")
@@ -72,13 +73,13 @@ done
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 echo
 echo "machine: $(nproc) cores, $cpu"
-printf '%-20s %9s %10s %11s %10s %10s %10s\n' source lines bytes "M instr" instr/line "wall ms" "peak KB"
+printf '%-20s %9s %10s %11s %10s %10s %10s %10s\n' source lines bytes "M instr" instr/line "wall ms" "min ms" "peak KB"
 for run in "${runs[@]}"; do
   name=${run%%|*}
   src=$(cut -d' ' -f1 <<<"${run#*|}").a51
   per=$(awk -v i="${ir[$name]}" -v l="${lines[$name]}" 'BEGIN { if (l > 0) printf "%.0f", i / l; else print "-" }')
-  printf '%-20s %9d %10d %11.2f %10s %10s %10d\n' "$name" "${lines[$name]}" "$(stat -c %s "$src")" \
-    "$(awk -v i="${ir[$name]}" 'BEGIN { print i / 1e6 }')" "$per" "${wall[$name]}" "${rssk[$name]}"
+  printf '%-20s %9d %10d %11.2f %10s %10s %10s %10d\n' "$name" "${lines[$name]}" "$(stat -c %s "$src")" \
+    "$(awk -v i="${ir[$name]}" 'BEGIN { print i / 1e6 }')" "$per" "${wall[$name]}" "${fastest[$name]}" "${rssk[$name]}"
 done
 
 echo
