@@ -19,7 +19,7 @@ void LineReader::set_served_length() {
 
 // The positions keep serving the last line until a new one is ready: a
 // message given while reading shows the last processed line.
-inline bool LineReader::read_line() {  // inline: next_slow is its one caller
+bool LineReader::read_line() {
   for (;;) {
     ++source_.src_line;
     marker_ = false;

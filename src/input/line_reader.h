@@ -65,26 +65,23 @@ class LineReader {
     n = myptrb < plain_end_ ? plain_end_ - myptrb : 0;
     return mytmpstr.data() + myptrb;
   }
-  /// Steps back over the character the last myfgetc handed out when it was
-  /// a plain one, so that it is handed out again; false, nothing changed,
-  /// when it was not (the end-of-file marker, the newline after it, or the
-  /// end of the file).
-  bool unread_plain() {
-    if (myptrb == 0 || myptrb > plain_end_) return false;
-    --myptrb;
-    return true;
-  }
   /// Hands out `n` of the characters plain_rest showed at once.
   void advance(int n) { myptrb += n; }
 
-  /// myfgetc for the first character of a token: a line read now that is
-  /// only a comment may be handed out as the comment's start alone (see
-  /// defer_comment_line).
-  int myfgetc_at_token() {
+  /// At the start of a token, when plain_rest shows nothing: reads the next
+  /// line now, as the next myfgetc would, and hands out nothing of it (1);
+  /// 0 when the file has ended, as myfgetc would report it; -1, nothing
+  /// done, when the line still has positions to hand out (the end-of-file
+  /// marker and its newline). A line read here that is only a comment may
+  /// be handed out as the comment's start alone (see defer_comment_line).
+  int next_line_at_token() {
+    if (myptrb != myptre) return -1;
     at_token_ = true;
-    const int c = myfgetc();
+    const bool read = read_line();
     at_token_ = false;
-    return c;
+    if (read) return 1;
+    myptrb = myptre = plain_end_ = 0;
+    return 0;
   }
 
   /// The processed line as diagnostics show it and the listing prints it:

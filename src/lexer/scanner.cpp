@@ -83,9 +83,10 @@ int Scanner::yylex() {
   for (;;) {
     int avail;
     const char* p = reader_.plain_rest(avail);
-    if (avail == 0) {  // the line is used up: its first character reads the next one
-      const int c = reader_.myfgetc_at_token();
-      if (!reader_.unread_plain()) return character_rules(c);
+    if (avail == 0) {  // the line is used up: the next one is read now
+      const int line = reader_.next_line_at_token();
+      if (line == 0) return character_rules(kEndOfFile);
+      if (line < 0) return character_rules(reader_.myfgetc());
       p = reader_.plain_rest(avail);
     }
     int i = 0;
