@@ -13,10 +13,8 @@
 #include "lexer/tokens.h"
 #include "parser/actions.h"
 #include "parser/lr_tables.h"
-#include "parser/parse_tables.h"
 
 using tarnel::lr::Automaton;
-namespace tables = tarnel::tables;
 
 namespace {
 
@@ -33,17 +31,25 @@ void require(bool fact, const char* what) {
   if (!fact) throw std::runtime_error(what);
 }
 
-// The tables of parse_tables.h, with the states renumbered without the one
-// entered by shifting end of input: the accepting state accepts instead.
+// The parse tables the generated loop is written from, with the states
+// renumbered without the one entered by shifting end of input: the
+// accepting state accepts instead.
 struct RuntimeTables {
   int states = 0;
   int start_state = 0;
   int accept_state = 0;
   int error_column = -1;
+  int action_stride = 0;       // the terminals' columns, then one for every other token
+  int goto_stride = 0;         // the nonterminals
   std::vector<int> column;     // by token number
-  std::vector<int> action;     // states * kActionStride
-  std::vector<int> at_once;    // by state
-  std::vector<int> go;         // states * kGotoStride
+  // action[state * action_stride + column], what a state with shifts does
+  // with a lookahead: target state + 1 (> 0) to shift it; -rule (< 0) to
+  // reduce, in a state that has a reduction, on every token it cannot
+  // shift; 0 for neither: a syntax error, or acceptance in the accepting
+  // state at the end of input.
+  std::vector<int> action;
+  std::vector<int> at_once;    // by state: the rule of a state without shifts, else 0
+  std::vector<int> go;         // go[state * goto_stride + nonterminal], -1 where none
 };
 
 // A state without shifts that reduces by a rule of one right-side symbol
@@ -58,7 +64,7 @@ int passed_to(const Automaton& a, const RuntimeTables& t, int from, int target) 
     const int rule = t.at_once[target];
     if (rule == 0 || rule == kErrorRule || a.rules[rule].rhs.size() != 1 || tarnel::Actions::has_action(rule))
       return target;
-    target = t.go[from * tables::kGotoStride + a.rules[rule].lhs];
+    target = t.go[from * t.goto_stride + a.rules[rule].lhs];
   }
 }
 
@@ -68,12 +74,12 @@ int passed_to(const Automaton& a, const RuntimeTables& t, int from, int target) 
 void skip_passing_states(const Automaton& a, RuntimeTables& t) {
   const RuntimeTables before = t;
   for (int s = 0; s < t.states; ++s) {
-    for (int c = 0; c < tables::kActionStride; ++c) {
-      int& act = t.action[s * tables::kActionStride + c];
+    for (int c = 0; c < t.action_stride; ++c) {
+      int& act = t.action[s * t.action_stride + c];
       if (act > 0) act = passed_to(a, before, s, act - 1) + 1;
     }
-    for (int nt = 0; nt < tables::kGotoStride; ++nt) {
-      int& target = t.go[s * tables::kGotoStride + nt];
+    for (int nt = 0; nt < t.goto_stride; ++nt) {
+      int& target = t.go[s * t.goto_stride + nt];
       if (target >= 0) target = passed_to(a, before, s, target);
     }
   }
@@ -82,19 +88,17 @@ void skip_passing_states(const Automaton& a, RuntimeTables& t) {
 RuntimeTables derive(const Automaton& a) {
   const int terms = a.terminal_count();
   const int other_column = terms;
-  const int nts = static_cast<int>(a.nonterminal_names.size());
-  require(other_column < tables::kActionStride, "kActionStride is too small for the terminals");
-  require(nts <= tables::kGotoStride, "kGotoStride is too small for the nonterminals");
-
   RuntimeTables t;
+  t.action_stride = terms + 1;
+  t.goto_stride = static_cast<int>(a.nonterminal_names.size());
   std::vector<int> renumber(a.states.size(), -1);
   for (size_t s = 0; s < a.states.size(); ++s)
     if (static_cast<int>(s) != a.end_state) renumber[s] = t.states++;
   t.start_state = renumber[a.start_state];
   t.accept_state = renumber[a.accept_state];
-  t.action.assign(t.states * tables::kActionStride, 0);
+  t.action.assign(t.states * t.action_stride, 0);
   t.at_once.assign(t.states, 0);
-  t.go.assign(t.states * tables::kGotoStride, -1);
+  t.go.assign(t.states * t.goto_stride, -1);
 
   for (size_t s = 0; s < a.states.size(); ++s) {
     const int r = renumber[s];
@@ -102,7 +106,7 @@ RuntimeTables derive(const Automaton& a) {
     const auto& state = a.states[s];
     require(state.reductions.size() <= 1, "state with two reductions");
     const int rule = state.reductions.empty() ? 0 : state.reductions[0];
-    int* row = &t.action[r * tables::kActionStride];
+    int* row = &t.action[r * t.action_stride];
     bool shifts = false;
     for (auto [terminal, target] : state.shifts) {
       if (target == a.end_state) continue;
@@ -116,7 +120,7 @@ RuntimeTables derive(const Automaton& a) {
       require(rule > 0, "state with neither shift nor reduction");
       t.at_once[r] = rule;
     }
-    for (auto [nt, target] : state.gotos) t.go[r * tables::kGotoStride + nt] = renumber[target];
+    for (auto [nt, target] : state.gotos) t.go[r * t.goto_stride + nt] = renumber[target];
   }
   require(a.states[a.accept_state].reductions.empty(), "the accepting state reduces");
 
@@ -130,58 +134,38 @@ RuntimeTables derive(const Automaton& a) {
   return t;
 }
 
-std::string generate(const Automaton& a) {
-  const RuntimeTables t = derive(a);
+// What the parser holds besides its loop: the facts that the tests compare
+// with the builder, and the error shifts that recovery looks up by state.
+std::string generate(const Automaton& a, const RuntimeTables& t) {
   std::ostringstream out;
   out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n"
       << "#include \"parser/parse_tables.h\"\n\nnamespace tarnel::tables {\n\n"
       << "const int kStateCount = " << t.states << ";\n"
-      << "const int kTerminalCount = " << a.terminal_count() << ";\n"
-      << "const int kNonterminalCount = " << a.nonterminal_names.size() << ";\n"
-      << "const int kStartState = " << t.start_state << ";\n"
-      << "const int kAcceptState = " << t.accept_state << ";\n"
-      << "const int kErrorColumn = " << t.error_column << ";\n"
-      << "const int kOtherColumn = " << a.terminal_count() << ";\n\n";
-  write_array(out, "const std::uint8_t kColumnOfToken[TOKEN_LIMIT]", tarnel::TOKEN_LIMIT,
-              [&](int i) { return t.column[i]; });
-  write_array(out, "const std::int16_t kAction[]", static_cast<int>(t.action.size()),
-              [&](int i) { return t.action[i]; });
-  write_array(out, "const std::uint8_t kReduceAtOnce[]", t.states, [&](int i) { return t.at_once[i]; });
-  write_array(out, "const bool kPopsUnread[]", t.states, [&](int i) {
-    const int rule = t.at_once[i];
-    const bool unread = rule > 0 && rule != kErrorRule && !tarnel::Actions::has_action(rule) && a.rules[rule].rhs.size() > 1;
-    return unread ? "true" : "false";
-  });
-  write_array(out, "const std::int16_t kGoto[]", static_cast<int>(t.go.size()), [&](int i) { return t.go[i]; });
-  write_array(out, "const RuleShape kRuleShape[]", static_cast<int>(a.rules.size()), [&](int i) {
-    const char* action = i == kErrorRule                   ? "kResetErrors"
-                         : tarnel::Actions::has_action(i) ? "kRunAction"
-                                                          : "kNoAction";
-    std::ostringstream shape;
-    shape << "{" << a.rules[i].rhs.size() << ", " << a.rules[i].lhs << ", " << action << "}";
-    return shape.str();
+      << "const int kTerminalCount = " << a.terminal_count() << ";\n\n";
+  write_array(out, "const std::int16_t kErrorShift[]", t.states, [&](int s) {
+    const int act = t.action[s * t.action_stride + t.error_column];
+    return act > 0 ? act : 0;
   });
   out << "\n}  // namespace tarnel::tables\n";
   return out.str();
 }
 
-
 // The parse loop written out state by state: each state is a label whose
 // code reads the lookahead if it needs one and shifts or reduces as the
 // tables say, so that a shift goes straight to its target's code. A
 // reduction pops the right side but the entry of $1, runs the action and
-// goes through the gotos of its left side, a switch on the uncovered state. What it does, step for step, is the table-driven loop
-// over the same tables (kAction, kGoto and the rule shapes), including the
-// stack checks, the error counting and the recovery, which stays generic.
-std::string generate_code(const Automaton& a) {
-  const RuntimeTables t = derive(a);
+// goes through the gotos of its left side, a switch on the uncovered state.
+// What it does, step for step, is what a table-driven LR loop over these
+// tables does, stack checks and error counting included; the recovery
+// stays generic, through kErrorShift.
+std::string generate_code(const Automaton& a, const RuntimeTables& t) {
   std::ostringstream out;
   auto pops_unread = [&](int state) {
     const int rule = t.at_once[state];
     return rule > 0 && rule != kErrorRule && !tarnel::Actions::has_action(rule) && a.rules[rule].rhs.size() > 1;
   };
   std::vector<bool> rule_used(a.rules.size(), false);
-  std::vector<bool> lhs_used(tables::kGotoStride, false);
+  std::vector<bool> lhs_used(t.goto_stride, false);
   std::ostringstream states;
   for (int s = 0; s < t.states; ++s) {
     states << "s" << s << ":\n";
@@ -190,7 +174,7 @@ std::string generate_code(const Automaton& a) {
       states << "  goto r" << t.at_once[s] << ";\n";
       continue;
     }
-    const int* row = &t.action[s * tables::kActionStride];
+    const int* row = &t.action[s * t.action_stride];
     const int other = row[a.terminal_count()];
     states << "  if (yychar < 0) {\n    yychar = scanner_.yylex();\n    if (yychar < 0) yychar = 0;\n  }\n"
            << "  switch (yychar) {\n";
@@ -263,11 +247,11 @@ std::string generate_code(const Automaton& a) {
   // The gotos of each left side: the entry of $1, on top, becomes the
   // left side's, in the state that the entry below it leads to.
   std::ostringstream gotos;
-  for (int lhs = 0; lhs < tables::kGotoStride; ++lhs) {
+  for (int lhs = 0; lhs < t.goto_stride; ++lhs) {
     if (!lhs_used[lhs]) continue;
     gotos << "g" << lhs << ":\n  switch (yys[top - 1]) {\n";
     for (int from = 0; from < t.states; ++from) {
-      const int target = t.go[from * tables::kGotoStride + lhs];
+      const int target = t.go[from * t.goto_stride + lhs];
       if (target < 0) continue;
       gotos << "    case " << from << ":\n      yys[top] = " << target << ";\n      goto s" << target << ";\n";
     }
@@ -298,16 +282,16 @@ std::string generate_code(const Automaton& a) {
       << states.str() << "\n" << rules.str() << "\n" << gotos.str() << "\n"
       << "error:\n"
       << "  state = yys[top];\n"
-      << "  if (state == kAcceptState && yychar == 0) return 0;\n"
+      << "  if (state == " << t.accept_state << " && yychar == 0) return 0;  // the accepting state\n"
       << "  // A syntax error: cut the stacks back to a state that shifts error.\n"
       << "  if (yyerrflag == 0) diag_.yyerror(\"syntax error\");\n"
       << "  if (yyerrflag < 3) {\n"
       << "    yyerrflag = 3;\n"
       << "    yyval = yyv[top];\n"
-      << "    while (top >= 0 && kAction[yys[top] * kActionStride + kErrorColumn] <= 0) --top;\n"
+      << "    while (top >= 0 && kErrorShift[yys[top]] == 0) --top;\n"
       << "    if (top < 0) return 1;\n"
       << "    if (top + 1 >= kStackSize) return overflow();\n"
-      << "    state = kAction[yys[top] * kActionStride + kErrorColumn] - 1;\n"
+      << "    state = kErrorShift[yys[top]] - 1;\n"
       << "    ++top;\n"
       << "    yys[top] = static_cast<std::int16_t>(state);\n"
       << "    yyv[top] = yyval;\n"
@@ -331,8 +315,9 @@ int main(int argc, char** argv) {
     Automaton a = tarnel::lr::build_automaton();
     for (const auto& c : a.conflicts) std::fprintf(stderr, "conflict: %s\n", c.c_str());
     if (!a.conflicts.empty()) return 1;
-    std::ofstream(argv[1]) << generate(a);
-    std::ofstream(argv[2]) << generate_code(a);
+    const RuntimeTables t = derive(a);
+    std::ofstream(argv[1]) << generate(a, t);
+    std::ofstream(argv[2]) << generate_code(a, t);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarnel_lrgen: %s\n", e.what());
     return 1;
