@@ -71,6 +71,11 @@ constexpr std::array<unsigned char, 256> kDigitValue = [] {
 
 }  // namespace
 
+int Scanner::mydigconv(int c) {
+  if (c < 0 || c > 255 || kDigitValue[static_cast<unsigned>(c)] == 0xFF) return -1;
+  return kDigitValue[static_cast<unsigned>(c)];
+}
+
 // The common tokens are taken from the processed line in place: the blanks
 // before them, names, numbers that start with 1 to 9, single characters and
 // the starts of comments, when they end before the line's last plain
@@ -203,18 +208,25 @@ int Scanner::name_in_place(const char* p, int at, int avail) {
   while (s[after] == ' ') ++after;
   if (at + after >= avail) return -1;
   reader_.advance(at + after);
-  if (n <= static_cast<int>(kLongestWord)) {
-    const int index = is_reserved_in(s, static_cast<std::size_t>(n));
-    if (index >= 0) {
-      prevtoken = 1;
-      yylval = reserved[index].val;
-      return reserved[index].token;
-    }
+  const int index = n <= static_cast<int>(kLongestWord) ? is_reserved_in(s, static_cast<std::size_t>(n)) : -1;
+  if (index < 0) {  // a label: its name, as ident holds it
+    ident_len = std::min(n, kIdentSize - 1);
+    copy_name(ident, s, ident_len);
+    ident[ident_len] = '\0';
   }
-  ident_len = std::min(n, kIdentSize - 1);
-  copy_name(ident, s, ident_len);
-  ident[ident_len] = '\0';
-  if (run_.pass == 2 || s[after] == ':') {
+  return name_token(index, static_cast<unsigned char>(s[after]));
+}
+
+// The token of a name: the reserved word of that index, or, for -1, LABEL
+// with the name in ident; `next` is the character after the name and its
+// blanks, which tells whether the name goes to yystring in pass 1.
+int Scanner::name_token(int index, int next) {
+  if (index >= 0) {
+    prevtoken = 1;
+    yylval = reserved[index].val;
+    return reserved[index].token;
+  }
+  if (run_.pass == 2 || next == ':') {
     copy_name(yystring, ident, ident_len + 1);
     yystring_len = ident_len;
   }
@@ -321,42 +333,13 @@ int Scanner::collect(int c, bool underscore) {
   return c;
 }
 
-// A name and the blanks after it that end inside the line's plain text are
-// taken from it at once; the look-ahead character stays in place, as reading
-// and putting it back leaves it.
+// A name read by the character rules: the blanks after it are read too,
+// and the character after them put back.
 int Scanner::identifier_rule(int c) {
-  int avail;
-  const char* rest = reader_.plain_rest(avail);
-  ident[0] = static_cast<char>(c);
-  int end = 0;  // the name's characters after c are copied as far as ident holds them
-  for (; end < avail && kNameChar[static_cast<unsigned char>(rest[end])]; ++end)
-    if (end < kIdentSize - 2) ident[1 + end] = rest[end];
-  int after = end;
-  while (after < avail && rest[after] == ' ') ++after;
-  int next;
-  if (after < avail) {
-    ident_len = 1 + std::min(end, kIdentSize - 2);
-    ident[ident_len] = '\0';
-    next = static_cast<unsigned char>(rest[after]);
-    reader_.advance(after);
-  } else {
-    next = collect(c, true);
-    while (next == ' ') next = reader_.myfgetc();
-    reader_.myungetc(next);
-  }
-  std::string_view name(ident, ident_len);
-  int index = is_reserved_in(ident, ident_len);  // ident holds kIdentSize bytes
-  if (index >= 0) {
-    prevtoken = 1;
-    yylval = reserved[index].val;
-    return reserved[index].token;
-  }
-  if (run_.pass == 2 || next == ':') {
-    std::copy(ident, ident + ident_len + 1, yystring);
-    yystring_len = ident_len;
-  }
-  label_text_ = name;
-  return LABEL;
+  int next = collect(c, true);
+  while (next == ' ') next = reader_.myfgetc();
+  reader_.myungetc(next);
+  return name_token(is_reserved_in(ident, static_cast<std::size_t>(ident_len)), next);  // ident holds kIdentSize bytes
 }
 
 int Scanner::dot_rule() {

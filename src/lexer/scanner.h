@@ -24,13 +24,8 @@ class Scanner {
   /// The next token number; 0 at the end of the input.
   int yylex();
 
-  /// Value of a hexadecimal digit character, or -1.
-  static int mydigconv(int c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
+  /// Value of a hexadecimal digit character, or -1 (also for -1).
+  static int mydigconv(int c);
 
   /// The text of the last STRING token (it may hold any byte, NUL included).
   std::string_view string_text() const { return {yystring, static_cast<std::size_t>(yystring_len)}; }
@@ -48,6 +43,7 @@ class Scanner {
   int leading_zero();
   int string_rule(int delimiter);
   int identifier_rule(int c);
+  int name_token(int index, int next);
   int character_rules(int c);
   [[gnu::always_inline]] inline int name_in_place(const char* p, int at, int avail);
   [[gnu::always_inline]] inline int number_in_place(const char* p, int at, int avail);
