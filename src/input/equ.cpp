@@ -160,17 +160,17 @@ void EquTable::index_slot(const Slot& slot) {
 void EquTable::add_stop(unsigned char c) {
   if (stops_[c]) return;
   stops_[c] = true;
-  if (stop_count_ < static_cast<int>(stop_set_.size())) {
-    if (stop_count_ == 0) stop_set_.fill(c);  // the free places repeat a byte of the set
-    stop_set_[stop_count_] = c;
-    for (std::size_t k = 0; k < stop_set_.size(); ++k) stop_rows_[k].fill(stop_set_[k]);
+  if (stop_count_ == 0) {
+    for (auto& row : stop_rows_) row.fill(c);  // the free places repeat a byte of the set
+  } else if (stop_count_ < kStopSetSize) {
+    stop_rows_[stop_count_].fill(c);
   }
   const bool first = stop_count_++ == 0;
   const unsigned low = first ? c : std::min<unsigned>(stop_low_, c);
   const unsigned high = first ? c : std::max<unsigned>(stop_low_ + stop_span_, c);
   stop_low_ = static_cast<unsigned char>(low);
   stop_span_ = static_cast<unsigned char>(high - low);
-  if (stop_count_ > static_cast<int>(stop_set_.size())) {
+  if (stop_count_ > kStopSetSize) {
     stop_rows_[0].fill(stop_low_);
     stop_rows_[1].fill(stop_span_);
   }
@@ -234,8 +234,7 @@ void EquTable::substitute(LineText& dststr, const char* srcstr, int len) {
   for (int base = 0, turn = 0; base < len; base += 2 * kBlock, ++turn)
     for (std::uint32_t todo = found[turn]; todo != 0; todo &= todo - 1) visit(base + std::countr_zero(todo));
   if (copied < 0) {
-    converted_.set_size(len + 1);
-    dststr.swap(converted_);
+    take_copy(dststr, len);
   } else {
     dststr.append_blocks(line + copied, len + 1 - copied);
   }

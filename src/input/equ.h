@@ -57,12 +57,10 @@ class EquTable {
   };
   LineScan scan_line(const char* srcstr, int len);
   void finish_line(LineText& dststr, const char* srcstr, int len, const LineScan& scan) {
-    if (scan.candidates) {
+    if (scan.candidates)
       substitute(dststr, srcstr, len);
-    } else {
-      converted_.set_size(len + 1);
-      dststr.swap(converted_);
-    }
+    else
+      take_copy(dststr, len);
   }
 
   /// 1 when the line is an EQU definition (recorded in pass 1), else 0.
@@ -78,8 +76,20 @@ class EquTable {
   bool line_stays_short(int len) const {
     return static_cast<std::size_t>(len) * (static_cast<std::size_t>(longest_text_) + 1) <= kMaxProcessedLine;
   }
-  /// Whether the definition check can hold for a line: its first steps.
-  static bool may_define(const char* s, int len) { return looks_like_definition(s, len); }
+  /// Steps 1 to 3 of the recognition without the word splitter, so that
+  /// most lines are turned away at once: a first word, blanks, a word of
+  /// three letters that reads "equ" in any case, and a blank or tab after
+  /// it. A line without them is no definition in either pass.
+  static bool looks_like_definition(const char* s, int len) {
+    if (len == 0 || s[0] == '\n') return false;
+    int i = 1;
+    if (byte_is(s[0], kWordByte))
+      while (i < len && byte_is(s[i], kWordByte)) ++i;
+    while (i < len && byte_is(s[i], kBlankByte)) ++i;
+    if (len - i < 4) return false;
+    return (s[i] | 0x20) == 'e' && (s[i + 1] | 0x20) == 'q' && (s[i + 2] | 0x20) == 'u' &&
+           byte_is(s[i + 3], kBlankByte);
+  }
 
   /// The definitions in the order they were made.
   const std::vector<equ_val>& equ_mass() const { return equ_mass_; }
@@ -115,19 +125,6 @@ class EquTable {
     NameKey key;
     int substitute;  // -1 for an empty slot
   };
-  // Steps 1 to 3 of the recognition without the word splitter, so that
-  // most lines are turned away at once: a first word, blanks, a word of
-  // three letters that reads "equ" in any case, and a blank or tab after it.
-  static bool looks_like_definition(const char* s, int len) {
-    if (len == 0 || s[0] == '\n') return false;
-    int i = 1;
-    if (byte_is(s[0], kWordByte))
-      while (i < len && byte_is(s[i], kWordByte)) ++i;
-    while (i < len && byte_is(s[i], kBlankByte)) ++i;
-    if (len - i < 4) return false;
-    return (s[i] | 0x20) == 'e' && (s[i + 1] | 0x20) == 'q' && (s[i + 2] | 0x20) == 'u' &&
-           byte_is(s[i + 3], kBlankByte);
-  }
   enum : unsigned char { kWordByte = 1, kBlankByte = 2 };  // letters, digits, '_'; blank, tab
   static constexpr std::array<unsigned char, 256> kByteKinds = [] {
     std::array<unsigned char, 256> a{};
@@ -145,15 +142,21 @@ class EquTable {
   template <class Filter>
   LineScan scan_with(const Filter& filter, const char* srcstr, int len);
   void substitute(LineText& dststr, const char* srcstr, int len);
+  // The copy of a line of len bytes, with its newline, becomes dststr.
+  void take_copy(LineText& dststr, int len) {
+    converted_.set_size(len + 1);
+    dststr.swap(converted_);
+  }
   std::vector<std::uint32_t> found_ = std::vector<std::uint32_t>(16);  // scan_line's candidates, a word per 32 bytes
   LineText converted_;  // the line with its tabs turned to blanks
   std::array<int, 256> single_ = make_single();  // the substitute of each one-byte name, or -1
   std::array<bool, 256> stops_{};  // the first bytes of names, blanks left out
-  // The same bytes for a first test of many bytes at a time: while there are
-  // at most four of them, the set itself (its free places repeat one of its
-  // bytes; with no name yet it holds 0xFF alone, which stops_ then turns
-  // away); past four, the range that holds them all.
-  std::array<unsigned char, 4> stop_set_{0xFF, 0xFF, 0xFF, 0xFF};
+  // The same bytes for a first test of many bytes at a time, each row a
+  // byte sixteen times: while there are at most four of them, the set
+  // itself (its free rows repeat one of its bytes; with no name yet it
+  // holds 0xFF alone, which stops_ then turns away); past four, the low end
+  // and the span of the range that holds them all.
+  static constexpr int kStopSetSize = static_cast<int>(std::tuple_size_v<line_copy::StopBytes>);
   alignas(16) line_copy::StopBytes stop_rows_ = [] {
     line_copy::StopBytes rows;
     for (auto& row : rows) row.fill(0xFF);
@@ -222,7 +225,7 @@ inline EquTable::LineScan EquTable::scan_with(const Filter& filter, const char* 
 
 inline EquTable::LineScan EquTable::scan_line(const char* srcstr, int len) {
 #if defined(__SSE2__)
-  if (stop_count_ <= static_cast<int>(stop_set_.size())) return scan_with(line_copy::StopSet(stop_rows_), srcstr, len);
+  if (stop_count_ <= kStopSetSize) return scan_with(line_copy::StopSet(stop_rows_), srcstr, len);
   return scan_with(line_copy::StopRange(stop_rows_), srcstr, len);
 #else
   return scan_with(line_copy::StopTable(stops_), srcstr, len);

@@ -42,7 +42,7 @@ bool LineReader::read_line() {
     // A message of the definition check in pass 2 shows the last line: a
     // deferred one is built before the scan below takes the buffers that
     // building uses.
-    if (deferred_ && run_.pass == 2 && EquTable::may_define(mytmpstr2, n)) build_deferred();
+    if (deferred_ && run_.pass == 2 && EquTable::looks_like_definition(mytmpstr2, n)) build_deferred();
     // The definition check needs a 'q'; where no name was replaced, the
     // processed line holds one when the raw line does.
     const EquTable::LineScan scan = equ_.scan_line(mytmpstr2, text);
@@ -81,7 +81,7 @@ bool LineReader::defer_comment_line(const char* raw, int text) {
     // The definition check reads the word after the ';' and its blanks,
     // and the byte after that word's third; none of them may be replaced,
     // so that raw and processed line agree there.
-    if (EquTable::may_define(raw, text + 1)) return false;
+    if (EquTable::looks_like_definition(raw, text + 1)) return false;
     int j = 1;
     while (j < text && (raw[j] == ' ' || raw[j] == '\t')) ++j;
     for (int k = j; k < j + 4 && k < text; ++k)
