@@ -134,8 +134,11 @@ int Scanner::yylex() {
         }
         reader_.advance(i + 1);
         return '/';
-      default:
+      case kSlowStart:
+      case kBlank:  // not after the blanks above
         break;
+      default:
+        __builtin_unreachable();  // kStart holds the kinds above only
     }
     reader_.advance(i);
     return character_rules(reader_.myfgetc());

@@ -176,7 +176,7 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
     }
     const int* row = &t.action[s * t.action_stride];
     const int other = row[a.terminal_count()];
-    states << "  if (yychar < 0) {\n    yychar = scanner_.yylex();\n    if (yychar < 0) yychar = 0;\n  }\n"
+    states << "  if (yychar < 0) yychar = scanner_.yylex();  // never negative\n"
            << "  switch (yychar) {\n";
     // Tokens grouped by what the state does with them; the tokens that no
     // rule uses, and every other number, share the last column's action.
