@@ -1,0 +1,8 @@
+; configuration only: no code in this file
+{ block comment
+  over two lines }
+
+LIMIT EQU 40h
+        DATA LIMIT
+here:
+        END

@@ -1,0 +1,4 @@
+ORG N
+N EQU 10h
+L: NOP
+SJMP L

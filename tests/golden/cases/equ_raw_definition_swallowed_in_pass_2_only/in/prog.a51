@@ -1,0 +1,3 @@
+EQU EQU : DB
+Y EQU 7
+MOV A,#Y

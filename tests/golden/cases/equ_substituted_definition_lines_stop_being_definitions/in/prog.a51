@@ -1,0 +1,5 @@
+X EQU A B
+X EQU 5
+EQU EQU 9
+Y EQU 7
+MOV A,#Y

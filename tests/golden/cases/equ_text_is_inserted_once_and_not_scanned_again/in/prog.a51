@@ -1,0 +1,7 @@
+A1 EQU B1+1
+B1 EQU 5
+C1 EQU B1+1
+MOV A,#C1
+MOV A,#A1
+MOV A,#ZZ {zz
+ y}

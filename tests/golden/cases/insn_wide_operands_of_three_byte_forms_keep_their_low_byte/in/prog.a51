@@ -1,0 +1,14 @@
+BUF	EQU	130h		; too wide for internal RAM
+	DJNZ	BUF,$
+	JB	1FFh,$
+	JNB	-1,$
+	CJNE	A,BUF+1,$
+	CJNE	@R0,#300,$
+	CJNE	R7,#-1,$
+	ANL	BUF,#5678h
+	ORL	1FFh,#-2
+	MOV	BUF,#BUF
+	MOV	BUF,BUF+101h
+	MOV	123h,@R0
+	XCH	A,1FFh
+	MOV	DPTR,#12345

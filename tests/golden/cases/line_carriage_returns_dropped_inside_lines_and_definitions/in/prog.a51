@@ -1,0 +1,5 @@
+NOP
+K EQU 5
+MOV A,#K
+
+DB 'ab'

@@ -1,0 +1,3 @@
+DB 0B5h, 0BBh, 0Bh, 0B0h, 0FBh, 0D0h, 0E0H, 0bbH
+MOV PSW,#0B8h
+ORL 0A8h,#82h

@@ -1,0 +1,5 @@
+MOV A,#(0)
+ADD A,#0+07
+SETB 020h.0
+MOV DPTR,#0x0
+ORL A,#00h;zero

@@ -1,0 +1,5 @@
+c: NOP
+Ab: NOP
+P: NOP
+p1: NOP
+NOP

@@ -1,0 +1,4 @@
+start:  SJMP start
+done:   END
+        END start
+        NOP

@@ -1,0 +1,2 @@
+        MOV DPTR,#tabel+offst
+        DB _1bz, 0

@@ -1,0 +1,4 @@
+DELAY EQU 200
+        MOV R6,#DELAY
+DELAY:  DJNZ R6,DELAY
+        RET

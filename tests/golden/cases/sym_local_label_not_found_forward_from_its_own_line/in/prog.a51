@@ -1,0 +1,3 @@
+        ORG 10h
+_1:     SJMP _1f
+        NOP

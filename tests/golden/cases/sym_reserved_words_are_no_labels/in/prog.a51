@@ -1,0 +1,7 @@
+count:  NOP
+add:    NOP
+Add2:   NOP
+r8:     NOP
+p:      NOP
+        SJMP r8
+end:
