@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The benchmark: builds a release tarnel in build-bench, writes the benchmark
-# sources there and reports for each its instructions (callgrind), wall time
-# (hyperfine), peak RSS and instructions per source line, then the targets.
+# The benchmark: builds a release tarnel in build-bench (profile-guided, as
+# the package is), writes the benchmark sources there and reports for each
+# its instructions (callgrind), wall time (hyperfine), peak RSS and
+# instructions per source line, then the targets.
 # usage: bench/run.sh          (installs valgrind and hyperfine when missing)
 #        TARNEL=/path/to/tarnel bench/run.sh   measures that binary instead
 set -euo pipefail
@@ -22,8 +23,8 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -q "${missing[@]}"
 fi
 
-echo "== build (release) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNEL_TESTS=OFF >/dev/null
+echo "== build (release, profile-guided) in $build"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNEL_TESTS=OFF -DTARNEL_PGO=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target tarnel >/dev/null
 cmake -S "$root/bench" -B "$build/bench-tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/bench-tools" -j"$jobs" >/dev/null

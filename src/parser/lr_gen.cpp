@@ -166,6 +166,29 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
   };
   std::vector<bool> rule_used(a.rules.size(), false);
   std::vector<bool> lhs_used(t.goto_stride, false);
+  // Entering a state from `from`: a state without shifts that reduces by a
+  // rule of one right-side symbol (with an action: the others are skipped
+  // in the tables already) reduces where it is entered, and the entry on
+  // top goes straight to goto(from, left side), again while that is such a
+  // state. The entry's final state is stored; the ones passed are not, as
+  // nothing reads them.
+  auto enter = [&](int from, int target, const char* indent) {
+    std::ostringstream code;
+    for (int step = 0;; ++step) {
+      require(step <= t.states, "a cycle of unit rules");
+      const int rule = t.at_once[target];
+      if (rule == 0 || rule == kErrorRule || a.rules[rule].rhs.size() != 1) break;
+      code << indent << "yyv[top] = actions_.reduce(" << rule
+           << ", RuleArgs{yyv + top - 1, yyt + top - 1}, yyv[top]);\n";
+      target = t.go[from * t.goto_stride + a.rules[rule].lhs];
+      if (target < 0) {
+        code << indent << "return 1;  // no state without this goto is ever uncovered\n";
+        return code.str();
+      }
+    }
+    code << indent << "yys[top] = " << target << ";\n" << indent << "goto s" << target << ";\n";
+    return code.str();
+  };
   std::ostringstream states;
   for (int s = 0; s < t.states; ++s) {
     states << "s" << s << ":\n";
@@ -209,14 +232,12 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
         } else {
           const bool label = std::find(tokens.begin(), tokens.end(), tarnel::LABEL) != tokens.end();
           const bool only_label = label && tokens.size() == 1;
-          code << "      yys[top] = " << target << ";\n"
-               << "      yyv[top] = scanner_.yylval;\n";
+          code << "      yyv[top] = scanner_.yylval;\n";
           if (only_label)
             code << "      keep_label_name(static_cast<int>(top));\n";
           else if (label)
             code << "      if (yychar == LABEL) keep_label_name(static_cast<int>(top));\n";
-          code << "      yychar = -1;\n"
-               << "      goto s" << target << ";\n";
+          code << "      yychar = -1;\n" << enter(s, target, "      ");
         }
       } else if (act < 0) {
         rule_used[-act] = true;
@@ -253,12 +274,15 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
     for (int from = 0; from < t.states; ++from) {
       const int target = t.go[from * t.goto_stride + lhs];
       if (target < 0) continue;
-      gotos << "    case " << from << ":\n      yys[top] = " << target << ";\n      goto s" << target << ";\n";
+      gotos << "    case " << from << ":\n" << enter(from, target, "      ");
     }
     gotos << "    default:\n      return 1;  // no state without this goto is ever uncovered\n  }\n";
   }
 
-  out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n"
+  // The file names itself by its place in the build folder, so that builds
+  // in two folders (the two stages of a profile-guided build) compile the
+  // same source locations.
+  out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n#line 2 \"generated/parse_loop.cpp\"\n"
       << "#include \"driver/diagnostics.h\"\n"
       << "#include \"lexer/scanner.h\"\n"
       << "#include \"lexer/tokens.h\"\n"
