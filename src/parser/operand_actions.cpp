@@ -50,7 +50,7 @@ std::int16_t Actions::relative(std::int16_t target, int length) {
 void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval) {
   const std::int16_t* v = args.v;
   switch (rule) {
-    // Rule 95 runs inline in the parse loop (parser/reduce.h).
+    // Rules 95 and 122 run inline in the parse loop (parser/reduce.h).
     case 97: {  // BIT : EXPR '.' EXPR  -- a bit of the bit-addressable RAM
       const std::int16_t byte = v[1], bit = v[3];
       if (byte < 0x20 || byte > 0x2F) diag_.yyerror("Addr byte for bit addressig mode out of range (20-2f)");
@@ -129,9 +129,6 @@ void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval
       }
       break;
     }
-    case 122:  // EXPR3 : LABEL
-      yyval = static_cast<std::int16_t>(symbols_.resolve_label(args.text[1]));
-      break;
     case 123:  // EXPR3 : '$'  -- the address of the statement's first byte
       yyval = static_cast<std::int16_t>(loc_.code_loc);
       break;

@@ -5,6 +5,7 @@
 
 #include "output/image.h"
 #include "parser/actions.h"
+#include "symbols/symbol_table.h"
 
 namespace tarnel {
 
@@ -18,6 +19,8 @@ inline std::int16_t Actions::reduce(int rule, const RuleArgs& args, std::int16_t
       return yyval;
     case 95:  // DATA8 : EXPR
       return static_cast<std::int16_t>(args.v[1] & 0xFF);
+    case 122:  // EXPR3 : LABEL
+      return static_cast<std::int16_t>(symbols_.resolve_label(args.text[1]));
     default:
       break;
   }
