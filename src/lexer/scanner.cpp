@@ -82,9 +82,53 @@ int Scanner::mydigconv(int c) {
 // character. The text ends with a newline, which stops every run. Whatever
 // else the line holds, and every token that could report an error or reach
 // the end-of-file marker, goes through the character rules, one character
-// at a time.
+// at a time. yylex takes the tokens inside a line and keeps to few
+// registers, the parse loop taking it in; names and numbers go on in
+// functions of their own, and the start of a line and everything else in
+// next_token, which starts the token over.
 int Scanner::yylex() {
   yylval = 0;
+  int avail;
+  const char* const p = reader_.plain_rest(avail);
+  if (avail > 0) {
+    int i = 0;
+    while (p[i] == ' ') ++i;
+    if (i < avail) {
+      const unsigned char c = static_cast<unsigned char>(p[i]);
+      switch (kStart[c]) {
+        case kSingle:
+          reader_.advance(i + 1);
+          return c;
+        case kNewline:
+          reader_.advance(i + 1);
+          prevtoken = 0;
+          return EOL;
+        case kNameStart:
+          return name_or_next(p, i, avail);
+        case kDigitStart:
+          return number_or_next(p, i, avail);
+        case kLineComment:
+          reader_.advance(i + 1);
+          return line_comment();
+        default:
+          break;
+      }
+    }
+  }
+  return next_token();
+}
+
+int Scanner::name_or_next(const char* p, int at, int avail) {
+  const int token = name_in_place(p, at, avail);
+  return token >= 0 ? token : next_token();
+}
+
+int Scanner::number_or_next(const char* p, int at, int avail) {
+  const int token = number_in_place(p, at, avail);
+  return token >= 0 ? token : next_token();
+}
+
+int Scanner::next_token() {
   for (;;) {
     int avail;
     const char* p = reader_.plain_rest(avail);

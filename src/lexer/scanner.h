@@ -39,6 +39,9 @@ class Scanner {
   int cflag = 0;
 
  private:
+  [[gnu::noinline]] int next_token();
+  [[gnu::noinline]] int name_or_next(const char* p, int at, int avail);
+  [[gnu::noinline]] int number_or_next(const char* p, int at, int avail);
   int mydigiscan(int c);
   int leading_zero();
   int string_rule(int delimiter);
