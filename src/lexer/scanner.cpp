@@ -110,8 +110,13 @@ int Scanner::yylex() {
         case kLineComment:
           reader_.advance(i + 1);
           return line_comment();
-        default:
+        case kSlowStart:
+        case kBlank:
+        case kBlockComment:
+        case kSlash:
           break;
+        default:
+          __builtin_unreachable();  // kStart holds the kinds above only
       }
     }
   }
