@@ -36,7 +36,7 @@ bool LineReader::read_line() {
     }
     // The line's only newline, if any, is its last byte.
     const int text = mytmpstr2[n - 1] == '\n' ? n - 1 : n;
-    const bool may_defer = at_token_ && text < n && (mytmpstr2[0] == ';' || mytmpstr2[0] == '/');
+    const bool may_defer = (mytmpstr2[0] == ';' || mytmpstr2[0] == '/') && at_token_ && text < n;
     // A deferred line is no definition in either pass.
     if (may_defer && defer_comment_line(mytmpstr2, text)) return true;
     // A message of the definition check in pass 2 shows the last line: a

@@ -144,6 +144,10 @@ int Scanner::next_token() {
       p = reader_.plain_rest(avail);
     }
     int i = 0;
+    if (p[0] == ' ' && p[1] == ' ') {  // an indent of blanks: eight at a time
+      std::uint64_t eight;
+      for (std::memcpy(&eight, p, 8); eight == 0x2020202020202020ull; std::memcpy(&eight, p + i, 8)) i += 8;
+    }
     while (p[i] == ' ') ++i;
     if (i >= avail) {
       reader_.advance(avail);
