@@ -166,20 +166,42 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
   };
   std::vector<bool> rule_used(a.rules.size(), false);
   std::vector<bool> lhs_used(t.goto_stride, false);
-  // Entering a state from `from`: a state without shifts that reduces by a
-  // rule of one right-side symbol (with an action: the others are skipped
-  // in the tables already) reduces where it is entered, and the entry on
-  // top goes straight to goto(from, left side), again while that is such a
-  // state. The entry's final state is stored; the ones passed are not, as
-  // nothing reads them.
+  // The states an entry of each state can sit on: those that shift or go
+  // to it. A state with one of them has that one below it on the stacks.
+  std::vector<std::vector<int>> below(t.states);
+  auto add_below = [&](int from, int to) {
+    if (std::find(below[to].begin(), below[to].end(), from) == below[to].end()) below[to].push_back(from);
+  };
+  for (int s = 0; s < t.states; ++s) {
+    for (int c = 0; c < t.action_stride; ++c)
+      if (t.action[s * t.action_stride + c] > 0) add_below(s, t.action[s * t.action_stride + c] - 1);
+    for (int nt = 0; nt < t.goto_stride; ++nt)
+      if (t.go[s * t.goto_stride + nt] >= 0) add_below(s, t.go[s * t.goto_stride + nt]);
+  }
+  // Entering a state from `from`: a state without shifts reduces where it
+  // is entered when the state its reduction uncovers is known here: for a
+  // rule of one right-side symbol that is `from` (those without an action
+  // are skipped in the tables already); for a longer one, the state below
+  // `from`, and below that, as far as the rule reaches, each the only one
+  // that state can sit on. The entry on top then goes straight to the
+  // uncovered state's goto, again while that is such a state. The entry's
+  // final state is stored; the ones passed are not, as nothing reads them.
   auto enter = [&](int from, int target, const char* indent) {
     std::ostringstream code;
     for (int step = 0;; ++step) {
-      require(step <= t.states, "a cycle of unit rules");
+      require(step <= t.states, "a cycle of reductions without reading");
       const int rule = t.at_once[target];
-      if (rule == 0 || rule == kErrorRule || a.rules[rule].rhs.size() != 1) break;
-      code << indent << "yyv[top] = actions_.reduce(" << rule
-           << ", RuleArgs{yyv + top - 1, yyt + top - 1}, yyv[top]);\n";
+      if (rule == 0 || rule == kErrorRule) break;
+      const int length = static_cast<int>(a.rules[rule].rhs.size());
+      int uncovered = from;
+      for (int k = 1; k < length && uncovered >= 0; ++k)
+        uncovered = below[uncovered].size() == 1 ? below[uncovered][0] : -1;
+      if (uncovered < 0) break;
+      if (length > 1) code << indent << "top -= " << length - 1 << ";\n";
+      if (tarnel::Actions::has_action(rule))
+        code << indent << "yyv[top] = actions_.reduce(" << rule
+             << ", RuleArgs{yyv + top - 1, yyt + top - 1}, yyv[top]);\n";
+      from = uncovered;
       target = t.go[from * t.goto_stride + a.rules[rule].lhs];
       if (target < 0) {
         code << indent << "return 1;  // no state without this goto is ever uncovered\n";
