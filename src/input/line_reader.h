@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 #include "driver/run_state.h"
 #include "input/equ.h"
 #include "input/source_file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnel {
 
@@ -47,13 +52,32 @@ class LineReader {
   bool skip_past(char c) {
     if (myptrb >= plain_end_) return false;
     const char* from = mytmpstr.data() + myptrb;
-    const void* hit = std::memchr(from, c, plain_end_ - myptrb);
+    const int n = plain_end_ - myptrb;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the line's buffer holds LineText::kBlock
+    // bytes past its text.
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (int i = 0; i < n; i += LineText::kBlock) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+      if (hits != 0) {
+        const int at = i + std::countr_zero(hits);
+        if (at >= n) break;
+        myptrb += at + 1;
+        return true;
+      }
+    }
+    myptrb = plain_end_;
+    return false;
+#else
+    const void* hit = std::memchr(from, c, n);
     if (!hit) {
       myptrb = plain_end_;
       return false;
     }
     myptrb += static_cast<int>(static_cast<const char*>(hit) - from) + 1;
     return true;
+#endif
   }
 
   /// The plain characters still to be handed out, left in place: `n` of
