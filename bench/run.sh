@@ -25,7 +25,9 @@ fi
 
 echo "== build (release, profile-guided) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNEL_TESTS=OFF -DTARNEL_PGO=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target tarnel >/dev/null
+# Every object is compiled again with the profile of this run's training:
+# an object left from an earlier build would keep the profile it was built with.
+cmake --build "$build" -j"$jobs" --target tarnel --clean-first >/dev/null
 cmake -S "$root/bench" -B "$build/bench-tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/bench-tools" -j"$jobs" >/dev/null
 tarnel=${TARNEL:-$build/tarnel}
