@@ -2,6 +2,7 @@
 // replaces every word equal to a defined name by its text.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <cstdint>
@@ -32,30 +33,35 @@ class EquTable {
 
   EquTable(const RunState& run, Diagnostics& diag) : run_(run), diag_(diag) {}
 
-  /// The line functions below read up to this many bytes past the line's
-  /// end (without using them), so the line's buffer must hold them.
-  static constexpr int kReadPast = 31;
+  /// The line functions below use up to this many bytes past the line's
+  /// end, so the line's buffer must hold them: they read them, and
+  /// scan_line writes newlines over them.
+  static constexpr int kReadPast = 32;
+  /// The longest line they take: a raw line.
+  static constexpr int kMaxLine = 256;
 
-  /// Builds the processed line from the first `len` bytes of `srcstr`: every
-  /// blank or tab becomes one blank, every word equal to a defined name is
-  /// replaced by its text; the result ends with one newline.
-  void equreplace(LineText& dststr, const char* srcstr, int len) {
+  /// Builds the processed line from the first `len` (at most kMaxLine) bytes
+  /// of `srcstr`: every blank or tab becomes one blank, every word equal to
+  /// a defined name is replaced by its text; the result ends with one
+  /// newline.
+  void equreplace(LineText& dststr, char* srcstr, int len) {
     const void* newline = std::memchr(srcstr, '\n', static_cast<std::size_t>(len));
     replace_text(dststr, srcstr, newline ? static_cast<int>(static_cast<const char*>(newline) - srcstr) : len);
   }
   /// equreplace for a line of `len` bytes that holds no newline.
-  void replace_text(LineText& dststr, const char* srcstr, int len) {
+  void replace_text(LineText& dststr, char* srcstr, int len) {
     finish_line(dststr, srcstr, len, scan_line(srcstr, len));
   }
 
   /// replace_text in two steps, so that a line can be looked at between
   /// them: scan_line copies the line with its tabs turned to blanks and
   /// notes where a name may start; finish_line builds the processed line.
+  /// The bytes after the line become newlines, kReadPast of them.
   struct LineScan {
     bool candidates;  // a byte where a name may start
     bool q;           // a 'q' in either case: every definition holds one
   };
-  LineScan scan_line(const char* srcstr, int len);
+  LineScan scan_line(char* srcstr, int len);
   void finish_line(LineText& dststr, const char* srcstr, int len, const LineScan& scan) {
     if (scan.candidates)
       substitute(dststr, srcstr, len);
@@ -140,14 +146,15 @@ class EquTable {
   void index_first(std::string_view name, std::string_view text);
   void index_slot(const Slot& slot);
   template <class Filter>
-  LineScan scan_with(const Filter& filter, const char* srcstr, int len);
+  LineScan scan_with(const Filter& filter, char* srcstr, int len);
   void substitute(LineText& dststr, const char* srcstr, int len);
   // The copy of a line of len bytes, with its newline, becomes dststr.
   void take_copy(LineText& dststr, int len) {
     converted_.set_size(len + 1);
     dststr.swap(converted_);
   }
-  std::vector<std::uint32_t> found_ = std::vector<std::uint32_t>(16);  // scan_line's candidates, a word per 32 bytes
+  static constexpr int kTurn = 2 * line_copy::kBlock;  // the bytes scan_line takes at a time
+  std::array<std::uint32_t, kMaxLine / kTurn + 1> found_{};  // scan_line's candidates, a word per turn
   LineText converted_;  // the line with its tabs turned to blanks
   std::array<int, 256> single_ = make_single();  // the substitute of each one-byte name, or -1
   std::array<bool, 256> stops_{};  // the first bytes of names, blanks left out
@@ -197,24 +204,21 @@ class WordSplitter {
 };
 
 template <class Filter>
-inline EquTable::LineScan EquTable::scan_with(const Filter& filter, const char* srcstr, int len) {
-  constexpr int kTurn = 2 * line_copy::kBlock;
+inline EquTable::LineScan EquTable::scan_with(const Filter& filter, char* srcstr, int len) {
+  len = std::min(len, kMaxLine);  // never more: the candidates' words hold no more
   char* const line = converted_.prepare(len + kTurn);
-  const std::size_t turns = static_cast<std::size_t>(len) / kTurn + 1;
-  if (found_.size() < turns) found_.resize(turns);
   std::uint32_t* const found = found_.data();
+  // The bytes the last turn reads past the line are newlines: no name
+  // starts with one, and it is no 'q'.
+  static_assert(kReadPast >= 2 * line_copy::kBlock && kTurn == 2 * line_copy::kBlock);
+  std::memset(srcstr + len, '\n', 2 * line_copy::kBlock);
   std::uint32_t any = 0, qs = 0;
   for (int base = 0, turn = 0; base < len; base += kTurn, ++turn) {  // two blocks a turn
     const line_copy::BlockMasks low = line_copy::copy_block(filter, srcstr + base, line + base);
     const line_copy::BlockMasks high =
         line_copy::copy_block(filter, srcstr + base + line_copy::kBlock, line + base + line_copy::kBlock);
-    std::uint32_t stops = low.stops | high.stops << line_copy::kBlock;
-    std::uint32_t q = low.qs | high.qs << line_copy::kBlock;
-    if (len - base < kTurn) {  // none past the end
-      const std::uint32_t inside = ~(~std::uint32_t{0} << (len - base));
-      stops &= inside;
-      q &= inside;
-    }
+    const std::uint32_t stops = low.stops | high.stops << line_copy::kBlock;
+    const std::uint32_t q = low.qs | high.qs << line_copy::kBlock;
     found[turn] = stops;
     any |= stops;
     qs |= q;
@@ -223,7 +227,7 @@ inline EquTable::LineScan EquTable::scan_with(const Filter& filter, const char* 
   return {any != 0, qs != 0};
 }
 
-inline EquTable::LineScan EquTable::scan_line(const char* srcstr, int len) {
+inline EquTable::LineScan EquTable::scan_line(char* srcstr, int len) {
 #if defined(__SSE2__)
   if (stop_count_ <= kStopSetSize) return scan_with(line_copy::StopSet(stop_rows_), srcstr, len);
   return scan_with(line_copy::StopRange(stop_rows_), srcstr, len);

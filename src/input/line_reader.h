@@ -25,6 +25,7 @@ inline constexpr int kEndOfFile = -1;
 class LineReader {
  public:
   static constexpr int kRawLineSize = 256;
+  static_assert(kRawLineSize <= EquTable::kMaxLine);
 
   LineReader(const RunState& run, CurrentSource& source, EquTable& equ, Diagnostics& diag)
       : run_(run), source_(source), equ_(equ), diag_(diag) {}

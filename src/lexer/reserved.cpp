@@ -70,30 +70,21 @@ constexpr std::uint64_t key_of(std::string_view s) {
   return key;
 }
 
-constexpr std::array<std::uint64_t, kReservedCount> build_keys() {
-  std::array<std::uint64_t, kReservedCount> keys{};
+constexpr std::array<ReservedSlot, kReservedSlots> build_slots() {
+  std::array<ReservedSlot, kReservedSlots> slots{};
   for (int i = 0; i < kReservedCount; ++i) {
     if (std::string_view(reserved[i].s).size() > kLongestWord) throw "a reserved word longer than kLongestWord";
-    keys[i] = key_of(reserved[i].s);
-  }
-  return keys;
-}
-
-constexpr std::array<std::int16_t, kReservedSlots> build_slots() {
-  std::array<std::int16_t, kReservedSlots> slots{};
-  for (auto& s : slots) s = -1;
-  for (int i = 0; i < kReservedCount; ++i) {
-    const unsigned h = reserved_slot(key_of(reserved[i].s));
-    if (slots[h] >= 0) throw "two reserved words share a slot: choose another kReservedMultiplier";
-    slots[h] = static_cast<std::int16_t>(i);
+    const std::uint64_t key = key_of(reserved[i].s);
+    ReservedSlot& slot = slots[reserved_slot(key)];
+    if (slot.key != 0) throw "two reserved words share a slot: choose another kReservedMultiplier";
+    slot = {key, static_cast<std::int16_t>(i), reserved[i].token, reserved[i].val};
   }
   return slots;
 }
 
 }  // namespace
 
-constinit const std::array<std::uint64_t, kReservedCount> kReservedKeys = build_keys();
-constinit const std::array<std::int16_t, kReservedSlots> kReservedIndex = build_slots();
+constinit const std::array<ReservedSlot, kReservedSlots> kReservedIndex = build_slots();
 
 // Any bytes at all: the entry the index offers is taken only when the word
 // equals it letter for letter, in any case.

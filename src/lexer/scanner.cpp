@@ -264,23 +264,23 @@ int Scanner::name_in_place(const char* p, int at, int avail) {
   while (s[after] == ' ') ++after;
   if (at + after >= avail) return -1;
   reader_.advance(at + after);
-  const int index = n <= static_cast<int>(kLongestWord) ? is_reserved_in(s, static_cast<std::size_t>(n)) : -1;
-  if (index < 0) {  // a label: its name, as ident holds it
+  const ReservedSlot* const word = find_reserved(s, static_cast<std::size_t>(n));
+  if (!word) {  // a label: its name, as ident holds it
     ident_len = std::min(n, kIdentSize - 1);
     copy_name(ident, s, ident_len);
     ident[ident_len] = '\0';
   }
-  return name_token(index, static_cast<unsigned char>(s[after]));
+  return name_token(word, static_cast<unsigned char>(s[after]));
 }
 
-// The token of a name: the reserved word of that index, or, for -1, LABEL
-// with the name in ident; `next` is the character after the name and its
-// blanks, which tells whether the name goes to yystring in pass 1.
-int Scanner::name_token(int index, int next) {
-  if (index >= 0) {
+// The token of a name: the reserved word, or, for null, LABEL with the
+// name in ident; `next` is the character after the name and its blanks,
+// which tells whether the name goes to yystring in pass 1.
+int Scanner::name_token(const ReservedSlot* word, int next) {
+  if (word) {
     prevtoken = 1;
-    yylval = reserved[index].val;
-    return reserved[index].token;
+    yylval = word->val;
+    return word->token;
   }
   if (run_.pass == 2 || next == ':') {
     copy_name(yystring, ident, ident_len + 1);
@@ -395,7 +395,7 @@ int Scanner::identifier_rule(int c) {
   int next = collect(c, true);
   while (next == ' ') next = reader_.myfgetc();
   reader_.myungetc(next);
-  return name_token(is_reserved_in(ident, static_cast<std::size_t>(ident_len)), next);  // ident holds kIdentSize bytes
+  return name_token(find_reserved(ident, static_cast<std::size_t>(ident_len)), next);  // ident holds kIdentSize bytes
 }
 
 int Scanner::dot_rule() {

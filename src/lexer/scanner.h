@@ -12,6 +12,7 @@ namespace tarnel {
 class Diagnostics;
 class IncludeStack;
 class LineReader;
+struct ReservedSlot;
 
 class Scanner {
  public:
@@ -46,7 +47,7 @@ class Scanner {
   int leading_zero();
   int string_rule(int delimiter);
   int identifier_rule(int c);
-  int name_token(int index, int next);
+  int name_token(const ReservedSlot* word, int next);
   int character_rules(int c);
   [[gnu::always_inline]] inline int name_in_place(const char* p, int at, int avail);
   [[gnu::always_inline]] inline int number_in_place(const char* p, int at, int avail);
