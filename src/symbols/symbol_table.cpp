@@ -10,22 +10,30 @@ namespace tarnel {
 int SymbolTable::insert_label(std::string_view s, std::int16_t val) {
   if (run_.pass != 1) return -1;
   auto it = by_name_.find(s);
-  if (it == by_name_.end()) it = by_name_.emplace(std::string(s), Definitions{}).first;
-  if (s.empty() || s[0] != '_') {
-    for (std::size_t k = 0; k < it->second.values.size(); ++k) diag_.yyerror("symbol redefined");
+  const bool known = it != by_name_.end();
+  if (known && (s.empty() || s[0] != '_')) {
+    for (int k = 0; k < it->second.count; ++k) diag_.yyerror("symbol redefined");
   }
   if (n_symbols() == kSize) throw Fatal{"fatal: symbol table overflow - TARNEL aborted\n"};
-  const auto value = static_cast<std::uint16_t>(val);
-  symbols_.push_back({std::string(s), value});
-  it->second.values.push_back(value);
-  return n_symbols() - 1;
+  const int entry = n_symbols();
+  symbols_.push_back({std::string(s), static_cast<std::uint16_t>(val)});
+  next_.push_back(-1);
+  if (!known) {
+    by_name_.emplace(std::string(s), Definitions{entry, entry, 1});
+  } else {
+    Definitions& defs = it->second;
+    next_[static_cast<std::size_t>(defs.last)] = entry;
+    defs.last = entry;
+    ++defs.count;
+  }
+  return entry;
 }
 
 std::uint16_t SymbolTable::resolve_label(std::string_view s) {
   if (run_.pass != 2) return 0;
   if (s.empty() || s[0] != '_') {
     auto it = by_name_.find(s);
-    if (it != by_name_.end()) return it->second.values.front();
+    if (it != by_name_.end()) return symbols_[static_cast<std::size_t>(it->second.first)].val;
     diag_.yyerror("unknown label");
     return 0;
   }
@@ -42,7 +50,8 @@ std::uint16_t SymbolTable::resolve_label(std::string_view s) {
   bool found = false;
   std::uint16_t best = forward ? 0xFFFF : 0;
   if (it != by_name_.end()) {
-    for (std::uint16_t v : it->second.values) {
+    for (int k = it->second.first; k >= 0; k = next_[static_cast<std::size_t>(k)]) {
+      const std::uint16_t v = symbols_[static_cast<std::size_t>(k)].val;
       if (forward ? (v > here && v <= best) : (v <= here && v >= best)) {
         best = v;
         found = true;

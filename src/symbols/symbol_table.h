@@ -19,7 +19,10 @@ class SymbolTable {
   static constexpr int kSize = 1024;
 
   SymbolTable(const RunState& run, const Locations& loc, Diagnostics& diag)
-      : run_(run), loc_(loc), diag_(diag) {}
+      : run_(run), loc_(loc), diag_(diag) {
+    symbols_.reserve(kSize);
+    next_.reserve(kSize);
+  }
 
   /// Pass 1: adds the label (reporting every earlier entry of a global name
   /// as a redefinition) and returns its index; pass 2: does nothing, -1.
@@ -37,15 +40,19 @@ class SymbolTable {
   int n_symbols() const { return static_cast<int>(symbols_.size()); }
 
  private:
-  // Every definition of one name, in order.
+  // Every definition of one name, in order: the entries from `first` on,
+  // each linked to the next by next_, `count` of them.
   struct Definitions {
-    std::vector<std::uint16_t> values;
+    int first;
+    int last;
+    int count;
   };
 
   const RunState& run_;
   const Locations& loc_;
   Diagnostics& diag_;
   std::vector<name> symbols_;
+  std::vector<int> next_;  // for each entry, the next entry of its name, or -1
   NameIndex<Definitions> by_name_;
 };
 
