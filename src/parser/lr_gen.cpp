@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -211,6 +212,44 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
     code << indent << "yys[top] = " << target << ";\n" << indent << "goto s" << target << ";\n";
     return code.str();
   };
+  // Blocks of code that come out the same in several places are written
+  // once and reached by a jump, which a case of a switch takes straight
+  // from its jump table: the loop's hot code stays small.
+  // A block's first place holds a mark ('@', which no code holds, and its
+  // number) that becomes its label once every place is known.
+  std::map<std::string, int> blocks;
+  std::vector<int> block_uses;
+  auto once = [&](const std::string& code) {
+    if (code.find('\n') + 1 == code.size()) return code;  // a single statement
+    auto [it, fresh] = blocks.try_emplace(code, static_cast<int>(block_uses.size()));
+    std::ostringstream out;
+    if (fresh) {
+      block_uses.push_back(1);
+      out << "@" << it->second << "\n" << code;
+    } else {
+      ++block_uses[it->second];
+      out << "      goto b" << it->second << ";\n";
+    }
+    return out.str();
+  };
+  auto place_labels = [&](const std::string& code) {
+    std::string placed;
+    for (std::size_t at = 0; at < code.size();) {
+      std::size_t end = code.find('\n', at) + 1;
+      if (code[at] == '@') {
+        const int block = std::stoi(code.substr(at + 1));
+        if (block_uses[block] > 1) {
+          placed += 'b';
+          placed += std::to_string(block);
+          placed += ":\n";
+        }
+      } else {
+        placed.append(code, at, end - at);
+      }
+      at = end;
+    }
+    return placed;
+  };
   std::ostringstream states;
   for (int s = 0; s < t.states; ++s) {
     states << "s" << s << ":\n";
@@ -271,9 +310,9 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
     };
     for (const auto& [act, tokens] : groups) {
       for (int token : tokens) states << "    case " << token << ":\n";
-      states << "    {\n" << act_code(act, tokens) << "    }\n";
+      states << "    {\n" << once(act_code(act, tokens)) << "    }\n";
     }
-    states << "    default: {\n" << act_code(other, {}) << "    }\n  }\n";
+    states << "    default: {\n" << once(act_code(other, {})) << "    }\n  }\n";
   }
   std::ostringstream rules;
   for (size_t r = 1; r < a.rules.size(); ++r) {
@@ -296,7 +335,7 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
     for (int from = 0; from < t.states; ++from) {
       const int target = t.go[from * t.goto_stride + lhs];
       if (target < 0) continue;
-      gotos << "    case " << from << ":\n" << enter(from, target, "      ");
+      gotos << "    case " << from << ":\n" << once(enter(from, target, "      "));
     }
     gotos << "    default:\n      return 1;  // no state without this goto is ever uncovered\n  }\n";
   }
@@ -325,7 +364,7 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
       << "dispatch:\n  switch (state) {\n";
   for (int s = 0; s < t.states; ++s) out << "    case " << s << ": goto s" << s << ";\n";
   out << "    default: return 1;\n  }\n\n"
-      << states.str() << "\n" << rules.str() << "\n" << gotos.str() << "\n"
+      << place_labels(states.str()) << "\n" << rules.str() << "\n" << place_labels(gotos.str()) << "\n"
       << "error:\n"
       << "  state = yys[top];\n"
       << "  if (state == " << t.accept_state << " && yychar == 0) return 0;  // the accepting state\n"
