@@ -48,6 +48,7 @@ bool SourceFile::refill() {
     next_cr_ = find_in_block('\r');
     next_1a_ = find_in_block(0x1A);
     clean_end_ = std::min(next_cr_, next_1a_);
+    has_cr_ = next_cr_ < end_;
     return true;
   }
 }
@@ -66,6 +67,20 @@ int SourceFile::read_line(char* dst, int room) {
     if (take > 0) {
       pos_ += take;
       return take;
+    }
+  }
+  if (has_cr_) {
+    // A block with carriage returns, as a DOS text file has on every line:
+    // the whole line lies in the block, ended by a newline with or without
+    // a carriage return just before it, and holds no other one.
+    const int dos_limit = std::min({next_1a_, end_, pos_ + room});
+    if (pos_ < dos_limit) {
+      int stored;
+      const int take = copy_dos_line(dst, dos_limit, stored);
+      if (take > 0) {
+        pos_ += take;
+        return stored;
+      }
     }
   }
   return read_line_slow(dst, room);
@@ -93,7 +108,44 @@ int SourceFile::copy_line(char* dst, int limit) {
   }
   return 0;
 }
+// copy_line for a block with carriage returns: a carriage return just
+// before the newline is dropped, the newline stored in its place; `stored`
+// is the count stored, the count returned the count taken. 0 when the
+// line is no such line (some bytes may have been copied then).
+int SourceFile::copy_dos_line(char* dst, int limit, int& stored) {
+  const unsigned char* const from = buffer_ + pos_;
+  const int n = limit - pos_;
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (int i = 0; i < n; i += 32) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), high);
+    const unsigned nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, newline))) |
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, newline))) << 16;
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, cr))) |
+                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, cr))) << 16;
+    if ((nl | crs) == 0) continue;
+    if (nl == 0) return 0;  // a carriage return first
+    const int at = std::countr_zero(nl);
+    const int take = i + at + 1;
+    if (take > n) return 0;
+    const unsigned before = crs & ((1u << at) - 1);
+    if (before == 0) {
+      stored = take;
+      return take;
+    }
+    if (before != 1u << (at - 1)) return 0;
+    dst[i + at - 1] = '\n';
+    stored = take - 1;
+    return take;
+  }
+  return 0;
+}
 #else
+int SourceFile::copy_dos_line(char*, int, int&) { return 0; }
+
 int SourceFile::copy_line(char* dst, int limit) {
   const unsigned char* from = buffer_ + pos_;
   const void* newline = std::memchr(from, '\n', limit - pos_);

@@ -54,6 +54,7 @@ class SourceFile {
   bool refill();
   int find_in_block(unsigned char byte) const;
   int copy_line(char* dst, int limit);
+  int copy_dos_line(char* dst, int limit, int& stored);
   int read_line_slow(char* dst, int room);
 
   static constexpr int kBlock = 1 << 14;
@@ -68,6 +69,7 @@ class SourceFile {
   // The lower of the two when they were found: the bytes from pos_ up to it
   // hold neither, as long as pos_ is below it.
   int clean_end_ = 0;
+  bool has_cr_ = false;  // the block holds a carriage return
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
   unsigned char buffer_[kBlock + kWritePast] = {};  // whole 32-byte loads may reach past a block
