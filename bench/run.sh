@@ -39,12 +39,13 @@ mkdir -p "$work"
 cd "$work"
 : >empty.a51
 "$gen" program 47161 program64k.a51
+sed 's/$/\r/' program64k.a51 >program64k-dos.a51  # the same with DOS line ends
 "$gen" stream 50000 stream50k.a51
 "$gen" stream 1000000 stream1m.a51
 
 # name, then the arguments of the run
-runs=("empty|empty" "program64k|program64k" "program64k+listing|program64k l" "stream50k|stream50k"
-      "stream1m|stream1m")
+runs=("empty|empty" "program64k|program64k" "program64k+listing|program64k l" "program64k-dos|program64k-dos"
+      "stream50k|stream50k" "stream1m|stream1m")
 
 declare -A ir wall fastest rssk lines
 echo "== runs"

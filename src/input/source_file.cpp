@@ -117,6 +117,7 @@ int SourceFile::copy_dos_line(char* dst, int limit, int& stored) {
   const int n = limit - pos_;
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
+  bool cr_last = false;  // the turn before ended with a carriage return
   for (int i = 0; i < n; i += 32) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
@@ -127,10 +128,20 @@ int SourceFile::copy_dos_line(char* dst, int limit, int& stored) {
     const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, cr))) |
                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, cr))) << 16;
     if ((nl | crs) == 0) continue;
-    if (nl == 0) return 0;  // a carriage return first
+    if (nl == 0) {  // a carriage return first: the newline must follow it
+      if (crs != 1u << 31 || cr_last) return 0;
+      cr_last = true;
+      continue;
+    }
     const int at = std::countr_zero(nl);
     const int take = i + at + 1;
     if (take > n) return 0;
+    if (cr_last) {
+      if (at != 0) return 0;
+      dst[i - 1] = '\n';
+      stored = take - 1;
+      return take;
+    }
     const unsigned before = crs & ((1u << at) - 1);
     if (before == 0) {
       stored = take;
