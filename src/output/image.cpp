@@ -2,6 +2,8 @@
 // "%02X " byte fields, twelve to a line, the source text from column 41.
 #include "output/image.h"
 
+#include <cstring>
+
 #include "driver/console.h"
 #include "input/line_reader.h"
 #include "parser/actions.h"
@@ -13,40 +15,44 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
-void Output::append(std::string_view text) {
-  if (liststr.size() + text.size() >= kListLineSize) {
-    console_.write("List str overflow\n");
-    return;
-  }
-  liststr.append(text);
-}
-
 // Pass 2: the byte to the image and, with a listing, its field; vcode_loc
 // is still the byte's address.
 void Output::write_code(std::uint8_t code) {
   out_file.put(code);
-  if (run_.listflag == 1) {
-    if (liststr.empty()) {
-      const unsigned a = loc_.vcode_loc;
-      const char address[] = {kHex[a >> 12], kHex[(a >> 8) & 15], kHex[(a >> 4) & 15], kHex[a & 15], ' '};
-      liststr.assign(address, sizeof address);
-    }
-    const char field[] = {kHex[code >> 4], kHex[code & 15], ' '};
-    append(std::string_view(field, sizeof field));
-    if (liststr.size() >= kSourceColumn) {
-      liststr.push_back('\n');
-      out_lstfile.write(liststr);
-      liststr.clear();
-    }
+  if (run_.listflag != 1) return;
+  char* const text = liststr.text;
+  std::size_t n = liststr.size;
+  if (n == 0) {
+    const unsigned a = loc_.vcode_loc;
+    text[0] = kHex[a >> 12], text[1] = kHex[(a >> 8) & 15], text[2] = kHex[(a >> 4) & 15], text[3] = kHex[a & 15];
+    text[4] = ' ';
+    n = 5;
   }
+  if (n + 3 >= kListLineSize) {
+    console_.write("List str overflow\n");
+  } else {
+    text[n] = kHex[code >> 4], text[n + 1] = kHex[code & 15], text[n + 2] = ' ';
+    n += 3;
+  }
+  if (n >= kSourceColumn) {  // a line of bytes, closed by its newline
+    text[n++] = '\n';
+    out_lstfile.write(std::string_view(text, n));
+    n = 0;
+  }
+  liststr.size = n;
 }
 
+// The byte column padded to 40 characters, then the processed line.
 void Output::list_line() {
-  if (liststr.size() < kSourceColumn) liststr.resize(kSourceColumn, ' ');
+  std::size_t n = liststr.size;
+  if (n < kSourceColumn) {
+    std::memset(liststr.text + n, ' ', kSourceColumn - n);
+    liststr.size = n = kSourceColumn;
+  }
   const std::string_view line = reader_.line();
-  if (kSourceColumn + line.size() < kListLineSize) {
-    liststr.append(line);
-    out_lstfile.write(liststr);
+  if (n + line.size() < kListLineSize) {
+    out_lstfile.write(std::string_view(liststr.text, n));
+    out_lstfile.write(line);
     liststr.clear();
   } else {
     console_.write("List str overflow\n");

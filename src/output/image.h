@@ -2,8 +2,8 @@
 // the listing line of a statement. Nothing is written in pass 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "driver/run_state.h"
 #include "output/file_writer.h"
@@ -33,14 +33,22 @@ class Output {
     if (run_.listflag != 0 && run_.pass != 1) list_line();
   }
 
+  /// The listing line being built: never kListLineSize characters or more
+  /// (an append that would reach that is refused), but for the newline that
+  /// closes a line of bytes.
+  struct ListLine {
+    char text[kListLineSize];
+    std::size_t size = 0;
+    void clear() { size = 0; }
+  };
+
   FileWriter out_file;
   FileWriter out_lstfile;
-  std::string liststr;
+  ListLine liststr;
 
  private:
   void write_code(std::uint8_t code);
   void list_line();
-  void append(std::string_view text);
 
   const RunState& run_;
   Locations& loc_;
