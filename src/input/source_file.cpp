@@ -73,6 +73,7 @@ int SourceFile::read_line(char* dst, int room) {
     // A block with carriage returns, as a DOS text file has on every line:
     // the whole line lies in the block, ended by a newline with or without
     // a carriage return just before it, and holds no other one.
+    // end_ too: it is 0 once the file has ended, next_1a_ is not.
     const int dos_limit = std::min({next_1a_, end_, pos_ + room});
     if (pos_ < dos_limit) {
       int stored;
@@ -87,6 +88,30 @@ int SourceFile::read_line(char* dst, int room) {
 }
 
 #if defined(__SSE2__)
+namespace {
+
+// Thirty-two bytes, copied a turn at a time by the line copies below.
+struct Turn {
+  __m128i low, high;
+};
+
+// The turn at offset i of `from`, copied to the same offset of `to`.
+Turn copy_turn(const unsigned char* from, char* to, int i) {
+  const Turn turn{_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16))};
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), turn.low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), turn.high);
+  return turn;
+}
+
+// A bit for each byte of the turn equal to `byte` (sixteen copies of it).
+unsigned bytes_equal(const Turn& turn, __m128i byte) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(turn.low, byte))) |
+         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(turn.high, byte))) << 16;
+}
+
+}  // namespace
+
 // Copies the bytes from pos_ to dst 32 at a time up to the first
 // newline before `limit`, and returns their count with the newline; 0 when
 // there is none (some bytes may have been copied then).
@@ -94,13 +119,8 @@ int SourceFile::copy_line(char* dst, int limit) {
   const unsigned char* const from = buffer_ + pos_;  // locals: the stores to dst may alias members
   const int n = limit - pos_;
   const __m128i newline = _mm_set1_epi8('\n');
-  for (int i = 0; i < n; i += 32) {  // two blocks a turn
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), high);
-    const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, newline))) |
-                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, newline))) << 16;
+  for (int i = 0; i < n; i += 32) {
+    const unsigned hits = bytes_equal(copy_turn(from, dst, i), newline);
     if (hits != 0) {
       const int take = i + std::countr_zero(hits) + 1;
       return take <= n ? take : 0;
@@ -108,6 +128,7 @@ int SourceFile::copy_line(char* dst, int limit) {
   }
   return 0;
 }
+
 // copy_line for a block with carriage returns: a carriage return just
 // before the newline is dropped, the newline stored in its place; `stored`
 // is the count stored, the count returned the count taken. 0 when the
@@ -119,14 +140,9 @@ int SourceFile::copy_dos_line(char* dst, int limit, int& stored) {
   const __m128i cr = _mm_set1_epi8('\r');
   bool cr_last = false;  // the turn before ended with a carriage return
   for (int i = 0; i < n; i += 32) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 16), high);
-    const unsigned nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, newline))) |
-                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, newline))) << 16;
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, cr))) |
-                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, cr))) << 16;
+    const Turn turn = copy_turn(from, dst, i);
+    const unsigned nl = bytes_equal(turn, newline);
+    const unsigned crs = bytes_equal(turn, cr);
     if ((nl | crs) == 0) continue;
     if (nl == 0) {  // a carriage return first: the newline must follow it
       if (crs != 1u << 31 || cr_last) return 0;
