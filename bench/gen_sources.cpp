@@ -34,7 +34,9 @@ class Rng {
   int between(int lo, int hi) { return lo + below(hi - lo + 1); }
   bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
   template <class T>
-  const T& pick(const std::vector<T>& v) { return v[below(static_cast<int>(v.size()))]; }
+  const T& pick(const std::vector<T>& v) {
+    return v[below(static_cast<int>(v.size()))];
+  }
 
  private:
   std::uint64_t state_;
@@ -55,6 +57,7 @@ struct Form {
   double weight;
 };
 
+// clang-format off
 const Form kForms[] = {
     {"NOP", "", 1, Target::none, 0.6},        {"RET", "", 1, Target::none, 2.5},
     {"RETI", "", 1, Target::none, 0.2},       {"RR", "A", 1, Target::none, 0.4},
@@ -114,14 +117,15 @@ const Form kForms[] = {
     {"MOVX", "A,%i", 1, Target::none, 0.3},   {"MOVX", "@DPTR,A", 1, Target::none, 0.6},
     {"MOVX", "%i,A", 1, Target::none, 0.3},
 };
+// clang-format on
 
-const std::vector<std::string> kSfrs = {"ACC", "B",   "PSW", "SP",  "DPL",  "DPH",  "P0",
-                                        "P1",  "P2",  "P3",  "TMOD", "TCON", "TH0", "TL0",
-                                        "TH1", "TL1", "SCON", "SBUF", "IE",  "IP",  "PCON"};
+const std::vector<std::string> kSfrs = {"ACC",  "B",   "PSW", "SP",  "DPL", "DPH",  "P0",   "P1", "P2", "P3",  "TMOD",
+                                        "TCON", "TH0", "TL0", "TH1", "TL1", "SCON", "SBUF", "IE", "IP", "PCON"};
 const std::vector<std::string> kBitSfrs = {"ACC", "B", "PSW", "P0", "P1", "P2", "P3", "IP", "IE", "TCON", "SCON"};
-const std::vector<std::string> kBitNames = {"F0",  "OV",  "RS0", "RS1", "TR0", "TR1", "TF0", "TF1", "IT0",
-                                            "IE0", "TI",  "RI",  "REN", "EA",  "ET0", "ES",  "EX0", "PX0",
-                                            "PT0", "RXD", "TXD", "INT0", "T0", "T1",  "WR",  "RD",  "CY"};
+const std::vector<std::string> kBitNames = {"F0",  "OV",  "RS0", "RS1",  "TR0", "TR1", "TF0", "TF1", "IT0",
+                                            "IE0", "TI",  "RI",  "REN",  "EA",  "ET0", "ES",  "EX0", "PX0",
+                                            "PT0", "RXD", "TXD", "INT0", "T0",  "T1",  "WR",  "RD",  "CY"};
+// clang-format off
 const std::vector<std::string> kWords = {
     "the",    "timer",  "count",  "reload", "byte",   "value",  "buffer", "serial", "port",  "flag",
     "set",    "clear",  "when",   "after",  "before", "read",   "write",  "next",   "last",  "table",
@@ -151,6 +155,7 @@ struct Shape {
   double equ_in_comment;                   // share of comment lines naming EQU names
   int comment_min, comment_max;            // length of a comment line's text
 };
+// clang-format on
 
 struct CodeLabel {
   int addr;
@@ -165,8 +170,8 @@ struct Jump {
 };
 
 constexpr char kHole = '\x01';
-constexpr int kStems = 9;           // local labels _1 to _9
-constexpr int kLabelLimit = 1020;   // below the table's 1024 definitions
+constexpr int kStems = 9;          // local labels _1 to _9
+constexpr int kLabelLimit = 1020;  // below the table's 1024 definitions
 constexpr int kBodyStart = 0x30;
 
 std::string local_name(int stem) { return std::string{'_', static_cast<char>('1' + stem)}; }
@@ -344,7 +349,8 @@ std::string Generator::immediate() {
   if (k < 8) return "#" + rng_.pick(equ_consts_);
   if (k < 10) return "#" + rng_.pick(equ_derived_);
   if (k < 15) return "#" + number(rng_.between(0, 255), false);
-  if (k < 16) return std::string("#'") + static_cast<char>(rng_.chance(0.5) ? 'a' + rng_.below(26) : '0' + rng_.below(10)) + "'";
+  if (k < 16)
+    return std::string("#'") + static_cast<char>(rng_.chance(0.5) ? 'a' + rng_.below(26) : '0' + rng_.below(10)) + "'";
   if (k < 17 && !code_labels_.empty()) return (rng_.chance(0.5) ? "#HB " : "#LB ") + backward_label();
   if (k < 18) return "#" + rng_.pick(equ_consts_) + "+" + std::to_string(rng_.between(1, 9));
   return "#(" + rng_.pick(equ_consts_) + "*" + std::to_string(rng_.between(2, 4)) + ")";
@@ -352,7 +358,8 @@ std::string Generator::immediate() {
 
 std::string Generator::immediate_word() {
   const int k = rng_.below(10);
-  if (k < 6 && !table_labels_.empty()) return "#" + table_labels_[table_labels_.size() - 1 - rng_.below(std::min<int>(8, table_labels_.size()))];
+  if (k < 6 && !table_labels_.empty())
+    return "#" + table_labels_[table_labels_.size() - 1 - rng_.below(std::min<int>(8, table_labels_.size()))];
   if (k < 8) return "#" + number(rng_.between(0, 0xFFFF), true);
   return "#" + backward_label();
 }
@@ -410,12 +417,24 @@ bool Generator::code_line(double ahead) {
       continue;
     }
     switch (*++p) {
-      case 'n': text += cased("R" + std::to_string(rng_.below(8)), lower); break;
-      case 'i': text += cased(rng_.chance(0.5) ? "@R0" : "@R1", lower); break;
-      case 'd': text += direct(); break;
-      case 'k': text += immediate(); break;
-      case 'w': text += immediate_word(); break;
-      case 'b': text += bit(); break;
+      case 'n':
+        text += cased("R" + std::to_string(rng_.below(8)), lower);
+        break;
+      case 'i':
+        text += cased(rng_.chance(0.5) ? "@R0" : "@R1", lower);
+        break;
+      case 'd':
+        text += direct();
+        break;
+      case 'k':
+        text += immediate();
+        break;
+      case 'w':
+        text += immediate_word();
+        break;
+      case 'b':
+        text += bit();
+        break;
       case 't':
         text += kHole;
         jumps_.push_back({lines_out_.size(), addr_, form.size, form.target});
@@ -443,9 +462,12 @@ bool Generator::data_line(double ahead) {
     for (int k = 0; k < want / 2; ++k) {
       if (k) text += ",";
       const int item = rng_.below(4);
-      if (item == 0 && !table_labels_.empty()) text += rng_.pick(table_labels_);
-      else if (item == 1) text += backward_label();
-      else text += number(rng_.between(0, 0xFFFF), true);
+      if (item == 0 && !table_labels_.empty())
+        text += rng_.pick(table_labels_);
+      else if (item == 1)
+        text += backward_label();
+      else
+        text += number(rng_.between(0, 0xFFFF), true);
     }
   } else if (want >= 3 && kind < 7) {  // a string and a terminator
     text += rng_.chance(0.7) ? "DB" : "db";
@@ -461,9 +483,12 @@ bool Generator::data_line(double ahead) {
     for (int k = 0; k < want; ++k) {
       if (k) text += ",";
       const int item = rng_.below(6);
-      if (item == 0) text += rng_.pick(equ_consts_);
-      else if (item == 1) text += std::string{'-', static_cast<char>('0' + rng_.between(1, 9))};
-      else text += number(rng_.between(0, 255), false);
+      if (item == 0)
+        text += rng_.pick(equ_consts_);
+      else if (item == 1)
+        text += std::string{'-', static_cast<char>('0' + rng_.between(1, 9))};
+      else
+        text += number(rng_.between(0, 255), false);
     }
   }
   if (rng_.chance(0.2)) text += trailing_comment();
@@ -480,8 +505,10 @@ void Generator::define_global(bool own_line, const std::vector<std::string>& kin
   std::string name = label_name(&kinds == &kTableWords || rng_.chance(0.5) ? kinds : kInnerWords);
   code_labels_.push_back({addr_, name});
   if (&kinds == &kTableWords) table_labels_.push_back(name);
-  if (own_line) add(name + ":");
-  else pending_label_ = name;
+  if (own_line)
+    add(name + ":");
+  else
+    pending_label_ = name;
 }
 
 void Generator::define_local(bool own_line) {
@@ -491,8 +518,10 @@ void Generator::define_local(bool own_line) {
   const int stem = rng_.below(kStems);
   locals_[stem].push_back(addr_);
   std::string name = local_name(stem);
-  if (own_line) add(name + ":");
-  else pending_label_ = name;
+  if (own_line)
+    add(name + ":");
+  else
+    pending_label_ = name;
 }
 
 void Generator::equ_block() {
@@ -560,15 +589,19 @@ void Generator::body(long count) {
     const bool room = addr_ < code_end_;  // a label at the end would wrap to 0
     bool done = false;
     if (room && x < shape_.instr) {
-      if (rng_.chance(shape_.global_label)) define_global(false, kRoutineWords);
-      else if (rng_.chance(shape_.local_label)) define_local(false);
+      if (rng_.chance(shape_.global_label))
+        define_global(false, kRoutineWords);
+      else if (rng_.chance(shape_.local_label))
+        define_local(false);
       done = code_line(ahead);
     } else if (room && x < shape_.instr + shape_.data) {
       if (rng_.chance(shape_.table_label)) define_global(false, kTableWords);
       done = data_line(ahead);
     } else if (room && x < shape_.instr + shape_.data + shape_.label_only) {
-      if (rng_.chance(0.85)) define_global(true, kInnerWords);
-      else define_local(true);
+      if (rng_.chance(0.85))
+        define_global(true, kInnerWords);
+      else
+        define_local(true);
       done = static_cast<long>(lines_out_.size()) > before;
     } else if (x < shape_.instr + shape_.data + shape_.label_only + shape_.blank) {
       add("");

@@ -42,8 +42,8 @@ T load(const char* s) {
 EquTable::NameKey EquTable::key_of(const char* s, std::size_t n) {
   if (n >= 8) return {load<std::uint64_t>(s), load<std::uint64_t>(s + n - 8), static_cast<std::uint32_t>(n)};
   const int keep = static_cast<int>(8 * n);  // bits of the first n bytes, where the byte order puts them
-  const std::uint64_t mask = std::endian::native == std::endian::little ? (std::uint64_t{1} << keep) - 1
-                                                                        : ~(~std::uint64_t{0} >> keep);
+  const std::uint64_t mask =
+      std::endian::native == std::endian::little ? (std::uint64_t{1} << keep) - 1 : ~(~std::uint64_t{0} >> keep);
   const std::uint64_t bytes = load<std::uint64_t>(s) & mask;
   return {bytes, bytes, static_cast<std::uint32_t>(n)};
 }
@@ -72,8 +72,8 @@ using line_copy::kBlock;
 std::uint32_t word_chars(const char* p) {
   using line_copy::at_most;
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i letter = at_most(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')),
-                                 _mm_set1_epi8(25));
+  const __m128i letter =
+      at_most(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), _mm_set1_epi8(25));
   const __m128i digit = at_most(_mm_sub_epi8(v, _mm_set1_epi8('0')), _mm_set1_epi8(9));
   const __m128i word = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(word));

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,7 +141,7 @@ class EquTable {
   }();
   static bool byte_is(char c, unsigned char kind) { return kByteKinds[static_cast<unsigned char>(c)] & kind; }
   int equsearch_definition(const char* srcstr, int len);
-  int find_long(const char* word, std::size_t n) const;  // n >= 2; a substitute or -1
+  int find_long(const char* word, std::size_t n) const;    // n >= 2; a substitute or -1
   int find_longer(const char* word, std::size_t n) const;  // find_long for n > 16
   void index_first(std::string_view name, std::string_view text);
   void index_slot(const Slot& slot);
@@ -153,11 +153,11 @@ class EquTable {
     converted_.set_size(len + 1);
     dststr.swap(converted_);
   }
-  static constexpr int kTurn = 2 * line_copy::kBlock;  // the bytes scan_line takes at a time
+  static constexpr int kTurn = 2 * line_copy::kBlock;        // the bytes scan_line takes at a time
   std::array<std::uint32_t, kMaxLine / kTurn + 1> found_{};  // scan_line's candidates, a word per turn
-  LineText converted_;  // the line with its tabs turned to blanks
-  std::array<int, 256> single_ = make_single();  // the substitute of each one-byte name, or -1
-  std::array<bool, 256> stops_{};  // the first bytes of names, blanks left out
+  LineText converted_;                                       // the line with its tabs turned to blanks
+  std::array<int, 256> single_ = make_single();              // the substitute of each one-byte name, or -1
+  std::array<bool, 256> stops_{};                            // the first bytes of names, blanks left out
   // The same bytes for a first test of many bytes at a time, each row a
   // byte sixteen times: while there are at most four of them, the set
   // itself (its free rows repeat one of its bytes; with no name yet it

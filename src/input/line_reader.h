@@ -131,9 +131,9 @@ class LineReader {
 
   // The raw line, with the room past it that the block copies and scans use.
   char mytmpstr2[kRawLineSize + std::max(EquTable::kReadPast, SourceFile::kWritePast)] = {};
-  LineText mytmpstr;             // the processed line, held whole
-  int myptrb = 0;                // next position to hand out
-  int myptre = 0;                // end of the positions to hand out
+  LineText mytmpstr;  // the processed line, held whole
+  int myptrb = 0;     // next position to hand out
+  int myptre = 0;     // end of the positions to hand out
   // A last line without a newline: the end-of-file marker is handed out
   // just before the line's newline, but never becomes part of its text.
   bool marker_ = false;

@@ -13,6 +13,7 @@
 
 namespace tarnel {
 
+// clang-format off
 constexpr token_val reserved[kReservedCount] = {
     // instruction mnemonics: the value is the opcode base
     {JP12, 0x11, "acall"}, {AS, 0x24, "add"},     {AS, 0x34, "addc"},    {JP12, 0x01, "ajmp"},
@@ -56,6 +57,7 @@ constexpr token_val reserved[kReservedCount] = {
     {ORG, 0, "org"},     {END, 0, "end"},  {WIDTH, 0, "width"}, {HB, 0, "hb"},
     {LB, 0, "lb"},       {SHIFTL, 0, "<<"}, {SHIFTR, 0, ">>"},
 };
+// clang-format on
 
 const token_val directives[1] = {{INCLUDE, 0, "include"}};
 

@@ -40,7 +40,8 @@ enum : unsigned char {
 constexpr std::array<unsigned char, 256> kStart = [] {
   std::array<unsigned char, 256> a{};
   for (int c = 0; c < 256; ++c) a[c] = kSingle;
-  for (const char c : {'\t', '{', ';', '/', '"', '\'', '0', '.', '<', '>', '\0'}) a[static_cast<unsigned char>(c)] = kSlowStart;
+  for (const char c : {'\t', '{', ';', '/', '"', '\'', '0', '.', '<', '>', '\0'})
+    a[static_cast<unsigned char>(c)] = kSlowStart;
   for (int c = 0; c < 256; ++c) {
     if (is_letter(c) || c == '_') a[c] = kNameStart;
     if (c >= '1' && c <= '9') a[c] = kDigitStart;

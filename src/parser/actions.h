@@ -48,16 +48,15 @@ class LabelName {
 /// What an action sees of the right side: values $1..$n and, for LABEL
 /// tokens, their names.
 struct RuleArgs {
-  const std::int16_t* v;     // v[1] is $1
-  const LabelName* text;     // text[1] is the name of $1 when it is a LABEL
+  const std::int16_t* v;  // v[1] is $1
+  const LabelName* text;  // text[1] is the name of $1 when it is a LABEL
 };
 
 class Actions {
  public:
-  Actions(const RunState& run, Locations& loc, SymbolTable& symbols, Output& output,
-          IncludeStack& includes, Scanner& scanner, Diagnostics& diag)
-      : run_(run), loc_(loc), symbols_(symbols), output_(output), includes_(includes),
-        scanner_(scanner), diag_(diag) {}
+  Actions(const RunState& run, Locations& loc, SymbolTable& symbols, Output& output, IncludeStack& includes,
+          Scanner& scanner, Diagnostics& diag)
+      : run_(run), loc_(loc), symbols_(symbols), output_(output), includes_(includes), scanner_(scanner), diag_(diag) {}
 
   /// False for the rules whose action is empty, so that $$ stays $1, and
   /// for rule 7, whose action is the parser's. The table builder reads it:
@@ -72,8 +71,8 @@ class Actions {
  private:
   // The rules without an action of their own: the `default:` cases of the
   // three action functions, and rule 7.
-  static constexpr int kRulesWithoutAction[] = {1,  2,  3,  4,   6,   7,   87,  89,  90,  91,  92,  93,  94, 96,
-                                                99, 103, 106, 112, 120, 129, 134, 136, 142, 147, 149};
+  static constexpr int kRulesWithoutAction[] = {1,  2,  3,   4,   6,   7,   87,  89,  90,  91,  92,  93, 94,
+                                                96, 99, 103, 106, 112, 120, 129, 134, 136, 142, 147, 149};
   static constexpr std::array<bool, 151> kHasAction = [] {
     std::array<bool, 151> has{};
     for (int rule = 1; rule <= 150; ++rule) has[rule] = true;

@@ -6,6 +6,7 @@
 
 namespace tarnel::grammar {
 
+// clang-format off
 const NamedToken kNamedTokens[] = {
     {"NUMBER", NUMBER}, {"LABEL", LABEL},     {"STRING", STRING}, {"ORG", ORG},
     {"DB", DB},         {"DW", DW},           {"HB", HB},         {"LB", LB},
@@ -20,8 +21,10 @@ const NamedToken kNamedTokens[] = {
     {"DATA", DATA},     {"INCLUDE", INCLUDE}, {"END", END},       {"WIDTH", WIDTH},
     {"EOL", EOL},
 };
+// clang-format on
 const int kNamedTokenCount = sizeof kNamedTokens / sizeof kNamedTokens[0];
 
+// clang-format off
 const std::string_view kRules[] = {
     /*   0 */ "$accept : PROGRAM_51 $end",
     /*   1 */ "PROGRAM_51 : PROG_UNIT",
@@ -175,6 +178,7 @@ const std::string_view kRules[] = {
     /* 149 */ "EXPRDW4 : NUMBER",
     /* 150 */ "EXPRDW4 : LABEL",
 };
+// clang-format on
 const int kRuleCount = sizeof kRules / sizeof kRules[0] - 1;
 
 }  // namespace tarnel::grammar

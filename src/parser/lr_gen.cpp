@@ -40,17 +40,17 @@ struct RuntimeTables {
   int start_state = 0;
   int accept_state = 0;
   int error_column = -1;
-  int action_stride = 0;       // the terminals' columns, then one for every other token
-  int goto_stride = 0;         // the nonterminals
-  std::vector<int> column;     // by token number
+  int action_stride = 0;    // the terminals' columns, then one for every other token
+  int goto_stride = 0;      // the nonterminals
+  std::vector<int> column;  // by token number
   // action[state * action_stride + column], what a state with shifts does
   // with a lookahead: target state + 1 (> 0) to shift it; -rule (< 0) to
   // reduce, in a state that has a reduction, on every token it cannot
   // shift; 0 for neither: a syntax error, or acceptance in the accepting
   // state at the end of input.
   std::vector<int> action;
-  std::vector<int> at_once;    // by state: the rule of a state without shifts, else 0
-  std::vector<int> go;         // go[state * goto_stride + nonterminal], -1 where none
+  std::vector<int> at_once;  // by state: the rule of a state without shifts, else 0
+  std::vector<int> go;       // go[state * goto_stride + nonterminal], -1 where none
 };
 
 // A state without shifts that reduces by a rule of one right-side symbol
@@ -364,7 +364,9 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
       << "dispatch:\n  switch (state) {\n";
   for (int s = 0; s < t.states; ++s) out << "    case " << s << ": goto s" << s << ";\n";
   out << "    default: return 1;\n  }\n\n"
-      << place_labels(states.str()) << "\n" << rules.str() << "\n" << place_labels(gotos.str()) << "\n"
+      << place_labels(states.str()) << "\n"
+      << rules.str() << "\n"
+      << place_labels(gotos.str()) << "\n"
       << "error:\n"
       << "  state = yys[top];\n"
       << "  if (state == " << t.accept_state << " && yychar == 0) return 0;  // the accepting state\n"

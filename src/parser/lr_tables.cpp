@@ -215,14 +215,12 @@ class Builder {
         for (int t : follow[a_.rules[rule].lhs]) {
           auto [it, added] = claimed.emplace(t, rule);
           if (!added)
-            a_.conflicts.push_back("state " + std::to_string(s) + ": reduce/reduce on " +
-                                   a_.terminal_names[t]);
+            a_.conflicts.push_back("state " + std::to_string(s) + ": reduce/reduce on " + a_.terminal_names[t]);
         }
       }
       for (auto [t, target] : a_.states[s].shifts)
         if (claimed.count(t))
-          a_.conflicts.push_back("state " + std::to_string(s) + ": shift/reduce on " +
-                                 a_.terminal_names[t]);
+          a_.conflicts.push_back("state " + std::to_string(s) + ": shift/reduce on " + a_.terminal_names[t]);
     }
   }
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "parser/actions.h"
 
 namespace tarnel {
@@ -14,8 +15,7 @@ class Parser {
  public:
   static constexpr int kStackSize = 150;
 
-  Parser(Scanner& scanner, Actions& actions, Diagnostics& diag)
-      : scanner_(scanner), actions_(actions), diag_(diag) {}
+  Parser(Scanner& scanner, Actions& actions, Diagnostics& diag) : scanner_(scanner), actions_(actions), diag_(diag) {}
 
   /// Parses the whole input of one pass: 0 when it was accepted at its end,
   /// 1 when the parse was abandoned (an error has been reported then).
@@ -26,7 +26,7 @@ class Parser {
   Actions& actions_;
   Diagnostics& diag_;
 
-  int overflow();                  // reports the stack overflow; 1
+  int overflow();                   // reports the stack overflow; 1
   void keep_label_name(int entry);  // the last LABEL's name, to yyt[entry]
 
   // The state and value stacks. yychar, yyval and yyerrflag are locals of

@@ -18,8 +18,7 @@ class SymbolTable {
  public:
   static constexpr int kSize = 1024;
 
-  SymbolTable(const RunState& run, const Locations& loc, Diagnostics& diag)
-      : run_(run), loc_(loc), diag_(diag) {
+  SymbolTable(const RunState& run, const Locations& loc, Diagnostics& diag) : run_(run), loc_(loc), diag_(diag) {
     symbols_.reserve(kSize);
     next_.reserve(kSize);
   }

@@ -116,9 +116,8 @@ TEST(FileNames, ImageLinkedToTheSourceIsRefused) {
 }
 
 TEST(FileNames, ListingLinkedToTheSourceIsRefused) {
-  ScratchRun r = run_in_scratch({"prog", "l"}, [](const fs::path& dir) {
-    fs::create_symlink("prog.a51", dir / "prog.lst");
-  });
+  ScratchRun r =
+      run_in_scratch({"prog", "l"}, [](const fs::path& dir) { fs::create_symlink("prog.a51", dir / "prog.lst"); });
   EXPECT_EQ(r.text, "can't open listing file prog.lst: it is the source file\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.after, r.before);

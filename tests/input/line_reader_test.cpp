@@ -58,7 +58,9 @@ TEST_F(LineReaderTest, LastLineWithoutNewlineEndsWithMarkerThenNewline) {
 }
 
 TEST_F(LineReaderTest, TextModeDropsCarriageReturnsAndStopsAt1A) {
-  open("a\r\nb\x1A" "c\n");
+  open(
+      "a\r\nb\x1A"
+      "c\n");
   EXPECT_EQ(read(6), (std::vector<int>{'a', '\n', 'b', -1, '\n', -1}));
 }
 

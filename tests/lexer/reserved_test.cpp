@@ -24,6 +24,7 @@ struct Word {
 };
 
 // The whole vocabulary, written out independently of the table under test.
+// clang-format off
 constexpr Word kVocabulary[] = {
     // instruction mnemonics: the value is the opcode base
     {"acall", 291, 0x11}, {"add", 280, 0x24},   {"addc", 280, 0x34},  {"ajmp", 291, 0x01},
@@ -67,6 +68,7 @@ constexpr Word kVocabulary[] = {
     {"org", 260, 0},  {"end", 299, 0}, {"width", 300, 0}, {"hb", 263, 0},
     {"lb", 264, 0},   {"<<", 265, 0},  {">>", 266, 0},
 };
+// clang-format on
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -127,16 +129,15 @@ TEST(ReservedTable, AnyLetterCaseFindsTheSameEntry) {
 }
 
 TEST(ReservedTable, OtherWordsAreNotReserved) {
-  for (const char* s : {"", "equ", "EQU", "include", "INCLUDE", "f1", "t2", "r8", "loop", "movv",
-                        "mo", "accc", "dptr0", "_1", "<", ">", "<>", "<<<", "a ", " a", "nop\n",
-                        "Equ", "dseg", "ie2", "p4", "c1"})
+  for (const char* s :
+       {"",   "equ", "EQU", "include", "INCLUDE", "f1", "t2", "r8",    "loop", "movv", "mo",  "accc", "dptr0",
+        "_1", "<",   ">",   "<>",      "<<<",     "a ", " a", "nop\n", "Equ",  "dseg", "ie2", "p4",   "c1"})
     EXPECT_EQ(is_reserved(s), -1) << '"' << s << '"';
   EXPECT_EQ(is_reserved(std::string(255, 'a')), -1);
 }
 
 TEST(ReservedTable, ShortWordsThatCanNeverNameALabel) {
-  for (const char* s : {"a", "b", "c", "p", "ac", "ov", "ti", "ri", "es", "ea", "ps", "rd", "wr",
-                        "sp"})
+  for (const char* s : {"a", "b", "c", "p", "ac", "ov", "ti", "ri", "es", "ea", "ps", "rd", "wr", "sp"})
     EXPECT_GE(is_reserved(s), 0) << s;
   EXPECT_EQ(reserved[is_reserved("A")].token, tarnel::A);
   EXPECT_EQ(reserved[is_reserved("ACC")].token, tarnel::NR);
@@ -149,8 +150,7 @@ TEST(DirectiveTable, OnlyLowerCaseIncludeIsADirective) {
   EXPECT_EQ(directives[0].token, 298);
   EXPECT_EQ(directives[0].val, 0);
   EXPECT_STREQ(directives[0].s, "include");
-  for (const char* s : {"INCLUDE", "Include", "includE", "includes", "includ", "", "db", "mov",
-                        "equ"})
+  for (const char* s : {"INCLUDE", "Include", "includE", "includes", "includ", "", "db", "mov", "equ"})
     EXPECT_EQ(is_directive(s), -1) << '"' << s << '"';
 }
 

@@ -360,9 +360,8 @@ std::string hex_of(const std::string& bytes) {
 
 // Test names: the first byte and the source line, with its punctuation spelled out.
 std::string row_name(const Row& row) {
-  static const std::map<char, std::string> kSpelled = {{'@', "at"},   {'#', "imm"},  {'/', "not"},
-                                                       {'.', "dot"},  {'+', "plus"}, {'-', "minus"},
-                                                       {'$', "here"}, {'\'', "q"}};
+  static const std::map<char, std::string> kSpelled = {{'@', "at"},   {'#', "imm"},   {'/', "not"},  {'.', "dot"},
+                                                       {'+', "plus"}, {'-', "minus"}, {'$', "here"}, {'\'', "q"}};
   std::string name = std::string(row.bytes).substr(0, 2) + "_";
   for (const char* p = row.source; *p; ++p) {
     if (auto it = kSpelled.find(*p); it != kSpelled.end())
@@ -374,9 +373,7 @@ std::string row_name(const Row& row) {
 }
 
 // Shows a failing row as its source line and bytes.
-void PrintTo(const Row& row, std::ostream* os) {
-  *os << '"' << row.source << "\" -> " << row.bytes;
-}
+void PrintTo(const Row& row, std::ostream* os) { *os << '"' << row.source << "\" -> " << row.bytes; }
 
 class Opcode : public testing::TestWithParam<Row> {};
 
@@ -401,14 +398,11 @@ TEST_P(Opcode, AssemblesToItsBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Opcode, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& info) {
-                           return row_name(info.param);
-                         });
+                         [](const testing::TestParamInfo<Row>& info) { return row_name(info.param); });
 
 TEST(OpcodeTable, FirstBytesCoverEveryOpcodeButA5) {
   std::set<int> first;
-  for (const Row& row : kRows)
-    first.insert(std::stoi(row.bytes, nullptr, 16));  // up to the first blank
+  for (const Row& row : kRows) first.insert(std::stoi(row.bytes, nullptr, 16));  // up to the first blank
   std::string missing;
   for (int op = 0; op < 256; ++op)
     if (op != 0xA5 && !first.count(op)) missing += hex_of(std::string(1, char(op))) + " ";
