@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/run_state.h"
 #include "driver/file_names.h"
-#include "driver/run_state.h"
 #include "input/equ.h"
 #include "input/include_stack.h"
 #include "input/line_reader.h"
@@ -34,7 +34,7 @@ constexpr char kBanner[] =
 // Everything one run holds, wired together.
 struct Assembly {
   explicit Assembly(Console& console)
-      : diag(console, source),
+      : diag(console),
         equ(run, diag),
         reader(run, source, equ, diag),
         includes(source, diag),
@@ -42,9 +42,7 @@ struct Assembly {
         symbols(run, loc, diag),
         output(run, loc, reader, console),
         actions(run, loc, symbols, output, includes, scanner, diag),
-        parser(scanner, actions, diag) {
-    diag.attach(reader);
-  }
+        parser(scanner, actions, diag) {}
 
   RunState run;
   CurrentSource source;

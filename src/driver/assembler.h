@@ -2,7 +2,7 @@
 // the summary. Every piece of state lives in the Assembly of the run.
 #pragma once
 
-#include "driver/console.h"
+#include "base/console.h"
 
 namespace tarnel {
 

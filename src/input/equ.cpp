@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 namespace tarnel {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/name_index.h"
-#include "driver/run_state.h"
+#include "base/name_index.h"
+#include "base/run_state.h"
 #include "input/line_copy.h"
 #include "input/line_text.h"
 

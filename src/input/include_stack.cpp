@@ -1,7 +1,7 @@
 // Push and pop of included source files.
 #include "input/include_stack.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 namespace tarnel {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "input/equ.h"
 
 namespace tarnel {

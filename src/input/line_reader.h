@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_state.h"
+#include "base/diagnostics.h"
+#include "base/run_state.h"
 #include "input/equ.h"
 #include "input/source_file.h"
 
@@ -18,17 +19,21 @@
 
 namespace tarnel {
 
-class Diagnostics;
-
 inline constexpr int kEndOfFile = -1;
 
-class LineReader {
+/// Diagnostics learn the current file, line and processed line from the
+/// reader, which owns them.
+class LineReader final : public SourcePlace {
  public:
   static constexpr int kRawLineSize = 256;
   static_assert(kRawLineSize <= EquTable::kMaxLine);
 
   LineReader(const RunState& run, CurrentSource& source, EquTable& equ, Diagnostics& diag)
-      : run_(run), source_(source), equ_(equ), diag_(diag) {}
+      : run_(run), source_(source), equ_(equ), diag_(diag) {
+    diag.attach(*this);
+  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   /// The next character of the source (0..255), or -1 at the end of the file.
   int myfgetc() {
@@ -116,6 +121,10 @@ class LineReader {
     std::string_view text = mytmpstr.view();
     return text.substr(0, text.find('\0'));
   }
+
+  std::string_view file_name() const override { return source_.src_file_name; }
+  int line_number() const override { return source_.src_line; }
+  std::string_view shown_line() override { return line(); }
 
  private:
   int next_slow();

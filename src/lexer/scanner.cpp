@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "input/include_stack.h"
 #include "input/line_reader.h"
 #include "lexer/reserved.h"

@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "driver/console.h"
+#include "base/console.h"
 #include "input/line_reader.h"
-#include "parser/actions.h"
 
 namespace tarnel {
 namespace {

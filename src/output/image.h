@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "base/locations.h"
+#include "base/run_state.h"
 #include "output/file_writer.h"
-#include "parser/actions.h"  // Locations
 
 namespace tarnel {
 

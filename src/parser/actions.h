@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_state.h"
+#include "base/locations.h"
+#include "base/run_state.h"
 
 namespace tarnel {
 
@@ -18,15 +19,6 @@ class IncludeStack;
 class Output;
 class Scanner;
 class SymbolTable;
-
-/// The three location counters of the statements: code_loc is the address of
-/// the statement's first byte, vcode_loc that of the next byte to emit,
-/// data_loc the internal RAM counter of DATA and DS.
-struct Locations {
-  std::uint16_t code_loc = 0;
-  std::uint16_t vcode_loc = 0;
-  std::uint16_t data_loc = 0;
-};
 
 /// The name of a LABEL token as the parser keeps it beside the token's
 /// stack entry: a name of at most 79 characters, or the text of the last

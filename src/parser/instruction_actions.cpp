@@ -1,7 +1,7 @@
 // Actions of the instruction rules: each emits the bytes of one operand form.
 // v[1] is the mnemonic's opcode base; the opcode adds a fixed offset for the
 // form and, where the form names one, the register number.
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "output/image.h"
 #include "parser/actions.h"
 

@@ -344,7 +344,7 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
   // in two folders (the two stages of a profile-guided build) compile the
   // same source locations.
   out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n#line 2 \"generated/parse_loop.cpp\"\n"
-      << "#include \"driver/diagnostics.h\"\n"
+      << "#include \"base/diagnostics.h\"\n"
       << "#include \"lexer/scanner.h\"\n"
       << "#include \"lexer/tokens.h\"\n"
       << "#include \"parser/actions.h\"\n"

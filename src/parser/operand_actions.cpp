@@ -1,7 +1,7 @@
 // Actions of the operand and expression rules: register numbers, direct,
 // immediate and bit operands, jump targets and offsets, and 16-bit
 // expression arithmetic. Nothing here emits a byte.
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/scanner.h"
 #include "parser/actions.h"
 #include "symbols/symbol_table.h"

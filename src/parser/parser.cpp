@@ -10,7 +10,7 @@
 // top entry, so the loop keeps no copy of it.
 #include "parser/parser.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "lexer/scanner.h"
 
 namespace tarnel {

@@ -2,7 +2,7 @@
 // location counters, ORG, DATA, DS, .include and the data bytes.
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "input/include_stack.h"
 #include "lexer/scanner.h"
 #include "output/image.h"

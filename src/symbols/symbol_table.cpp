@@ -2,8 +2,8 @@
 // finds the first entry of a name, as a search from the first entry would.
 #include "symbols/symbol_table.h"
 
-#include "driver/diagnostics.h"
-#include "parser/actions.h"
+#include "base/diagnostics.h"
+#include "base/locations.h"
 
 namespace tarnel {
 

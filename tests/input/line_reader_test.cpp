@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/diagnostics.h"
+#include "base/console.h"
+#include "base/diagnostics.h"
 #include "input/equ.h"
 
 namespace tarnel {
@@ -38,7 +38,7 @@ class LineReaderTest : public testing::Test {
   Console console;
   RunState run;
   CurrentSource source;
-  Diagnostics diag{console, source};
+  Diagnostics diag{console};
   EquTable equ{run, diag};
   LineReader reader{run, source, equ, diag};
 };

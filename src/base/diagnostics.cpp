@@ -1,17 +1,14 @@
 // yyerror: the file name, line number and message, then the source line.
-#include "driver/diagnostics.h"
-
-#include "input/line_reader.h"
-#include "input/source_file.h"
+#include "base/diagnostics.h"
 
 namespace tarnel {
 
 void Diagnostics::yyerror(std::string_view message) {
-  console_.write(source_.src_file_name);
-  console_.printf(" line %d : ", source_.src_line);
+  if (place_) console_.write(place_->file_name());
+  console_.printf(" line %d : ", place_ ? place_->line_number() : 0);
   console_.write(message);
   console_.write("\n");
-  if (reader_) console_.write(reader_->line());
+  if (place_) console_.write(place_->shown_line());
   ++n_errors;
 }
 

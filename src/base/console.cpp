@@ -1,5 +1,5 @@
 // Buffered console output.
-#include "driver/console.h"
+#include "base/console.h"
 
 #include <cstdarg>
 
