@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/diagnostics.h"
+#include "base/messages.h"
 #include "base/run_state.h"
 #include "driver/file_names.h"
 #include "input/equ.h"
@@ -22,14 +23,6 @@
 
 namespace tarnel {
 namespace {
-
-constexpr char kUsage[] = "usage: tarnel filename [l]\n";
-constexpr char kBanner[] =
-    " +--------------------------------+\n"
-    " |     51XX Cross-assembler       |\n"
-    " |         Version 0.23           |\n"
-    " +--------------------------------+\n"
-    "   Last modifications - 98.05.03\n";
 
 // Everything one run holds, wired together.
 struct Assembly {
@@ -73,7 +66,7 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
 
 int assemble(int argc, const char* const* argv, Console& console) {
   if (argc != 2 && argc != 3) {
-    console.write(kUsage);
+    console.write(msg::kUsage);
     return 1;
   }
   Assembly as(console);
@@ -84,7 +77,7 @@ int assemble(int argc, const char* const* argv, Console& console) {
       as.run.listflag = 1;
       list_name = output_name(name, ".lst");
     } else {
-      console.write(kUsage);
+      console.write(msg::kUsage);
     }
   }
   const std::string src_name = source_name(name);
@@ -93,47 +86,47 @@ int assemble(int argc, const char* const* argv, Console& console) {
   // An output that is the source file itself would destroy it.
   if (auto probe = SourceFile::open(src_name)) {
     if (as.run.listflag && is_same_file(list_name, *probe)) {
-      console.printf("can't open listing file %s: it is the source file\n", list_name.c_str());
+      console.printf(msg::kListingIsSource, list_name.c_str());
       return 1;
     }
     if (is_same_file(image_name, *probe)) {
-      console.printf("can't open file %s: it is the source file\n", image_name.c_str());
+      console.printf(msg::kImageIsSource, image_name.c_str());
       return 1;
     }
   }
 
   if (as.run.listflag && !as.output.out_lstfile.open(list_name)) {
-    console.printf("can't open listing file %s\n", list_name.c_str());
+    console.printf(msg::kCantOpenListing, list_name.c_str());
     return 1;
   }
   as.source.src_file_name = src_name;
   as.source.src_file = SourceFile::open(src_name);
   if (!as.source.src_file) {
-    console.printf("can't open file %s\n", src_name.c_str());
+    console.printf(msg::kCantOpenFile, src_name.c_str());
     return 1;
   }
   if (!as.output.out_file.open(image_name)) {
-    console.printf("can't open file %s\n", image_name.c_str());
+    console.printf(msg::kCantOpenFile, image_name.c_str());
     return 1;
   }
-  console.write(kBanner);
+  console.write(msg::kBanner);
 
-  console.write("Pass 1\n");
+  console.write(msg::kPass1);
   as.output.liststr.clear();
   as.run_pass(1);
   if (as.diag.n_errors == 0) {
-    console.write("Pass 2\n");
+    console.write(msg::kPass2);
     as.source.src_file->rewind();
     as.source.src_line = 0;
     as.run_pass(2);
   } else {
-    console.write("\nerrors detected in pass 1 - no pass 2\n");
+    console.write(msg::kNoPass2);
   }
   as.output.out_file.close();
   as.source.src_file.reset();
   as.output.out_lstfile.close();
 
-  console.printf("\n%d errors\nlast code location 0x%04X\nlast data location 0x%04X\n\n", as.diag.n_errors,
+  console.printf(msg::kSummary, as.diag.n_errors,
                  static_cast<unsigned>(static_cast<std::uint16_t>(as.loc.code_loc - 1)),
                  static_cast<unsigned>(static_cast<std::uint16_t>(as.loc.data_loc - 1)));
   return std::min(as.diag.n_errors, 255);
@@ -149,7 +142,7 @@ int tarnel_main(int argc, const char* const* argv, Console& console) {
     console.write(fatal.message);
     status = 1;
   } catch (const std::bad_alloc&) {
-    console.write("fatal: out of memory - TARNEL aborted\n");
+    console.write(msg::kOutOfMemory);
     status = 1;
   }
   console.flush();

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/diagnostics.h"
+#include "base/messages.h"
 
 namespace tarnel {
 namespace {
@@ -259,7 +260,7 @@ int EquTable::equsearch_definition(const char* srcstr, int len) {
   if (word.size() != 1 || !is_blank(word[0])) return 0;
   std::string_view text = words.nextword_rest();
   if (text.empty()) {
-    diag_.yyerror("EQU missing Err3");
+    diag_.yyerror(msg::kEquMissing);
     return 0;
   }
   if (run_.pass == 2) return 1;

@@ -2,6 +2,7 @@
 #include "input/include_stack.h"
 
 #include "base/diagnostics.h"
+#include "base/messages.h"
 
 namespace tarnel {
 
@@ -20,7 +21,7 @@ int IncludeStack::change_src_file(const char* fname) {
   if (depth() == kMaxDepth) runaway_ = true;
   if (!runaway_) file = SourceFile::open(fname);
   if (!file) {
-    diag_.yyerror(std::string("can't open file ") + fname);
+    diag_.yyerror(std::string(msg::kCantOpenInclude) + fname);
     return -1;
   }
   p_.push_back({std::move(source_.src_file), source_.src_line, std::move(source_.src_file_name)});

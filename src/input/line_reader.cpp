@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/messages.h"
 #include "input/equ.h"
 
 namespace tarnel {
@@ -29,7 +30,7 @@ bool LineReader::read_line() {
     if (mytmpstr2[n - 1] != '\n') {
       if (n == kRawLineSize) {
         file.get();  // the character after a full buffer is dropped
-        diag_.yyerror("Too long string");
+        diag_.yyerror(msg::kTooLongString);
       } else {
         marker_ = true;  // the file ended after the line's last character
       }
@@ -128,13 +129,13 @@ int LineReader::next_slow() {
     if (marker_ && pos == plain_end_ + 1) return '\n';
     return static_cast<unsigned char>(mytmpstr[pos]);
   }
-  diag_.yyerror("Internal err1");
+  diag_.yyerror(msg::kInternalErr1);
   return kEndOfFile;
 }
 
 int LineReader::myungetc(int ch) {
   if (deferred_) build_deferred();
-  if (--myptrb < 0) throw Fatal{"Internal Err2\n"};
+  if (--myptrb < 0) throw Fatal{msg::kInternalErr2};
   // The marker and the newline after it are no characters of the text.
   if (!(marker_ && myptrb >= plain_end_)) mytmpstr[myptrb] = static_cast<char>(ch);
   return ch;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/messages.h"
 #include "input/include_stack.h"
 #include "input/line_reader.h"
 #include "lexer/reserved.h"
@@ -334,7 +335,7 @@ bool Scanner::block_comment() {
     int c = reader_.myfgetc();
     if (c == '}') return true;
     if (c == kEndOfFile) {
-      diag_.yyerror("end of file inside comment");
+      diag_.yyerror(msg::kEofInComment);
       if (includes_.change_src_file(nullptr) != 0) return false;
     }
   }
@@ -362,14 +363,14 @@ int Scanner::string_rule(int delimiter) {
     int c = reader_.myfgetc();
     if (c == delimiter) break;
     if (c == kEndOfFile) {
-      diag_.yyerror("end of file inside string");
+      diag_.yyerror(msg::kEofInString);
       break;
     }
     if (n < kStringSize - 1) {
       yystring[n++] = static_cast<char>(c);
     } else if (!too_long) {
       too_long = true;
-      diag_.yyerror("Too long string");
+      diag_.yyerror(msg::kTooLongString);
     }
   }
   yystring[n] = '\0';
@@ -411,7 +412,7 @@ int Scanner::dot_rule() {
     yylval = directives[index].val;
     return directives[index].token;
   }
-  diag_.yyerror("unknown directive");
+  diag_.yyerror(msg::kUnknownDirective);
   label_text_ = std::string_view(yystring, yystring_len);
   return LABEL;
 }
@@ -463,29 +464,29 @@ int Scanner::mydigiscan(int c) {
       fornumber[numberptr++] = digit;
     } else if (!overflow) {
       overflow = true;
-      diag_.yyerror("Number tmp string overflow");
+      diag_.yyerror(msg::kNumberOverflow);
     }
   }
   int numberrad;
   if (c == 'h' || c == 'H') {
     numberrad = 16;
-    if (numberptr > 4) diag_.yyerror("Hex number too great");
+    if (numberptr > 4) diag_.yyerror(msg::kHexTooGreat);
   } else if (c == 'o' || c == 'O') {
     numberrad = 8;
-    if (numberptr > 6) diag_.yyerror("Octal number too great");
+    if (numberptr > 6) diag_.yyerror(msg::kOctalTooGreat);
   } else if (numberptr >= 2 && fornumber[numberptr - 1] == 11) {
     --numberptr;
     numberrad = 2;
-    if (numberptr > 8) diag_.yyerror("Bin number too great");
+    if (numberptr > 8) diag_.yyerror(msg::kBinTooGreat);
     reader_.myungetc(c);
   } else {
     numberrad = 10;
     reader_.myungetc(c);
   }
-  if (numberrad == 10 && numberptr > 5) diag_.yyerror("Decimal number too great");
+  if (numberrad == 10 && numberptr > 5) diag_.yyerror(msg::kDecimalTooGreat);
   std::uint16_t value = 0;
   for (int i = 0; i < numberptr; ++i) {
-    if (fornumber[i] >= numberrad) diag_.yyerror("Convert number to rad Err");
+    if (fornumber[i] >= numberrad) diag_.yyerror(msg::kBadDigit);
     value = static_cast<std::uint16_t>(value * numberrad + fornumber[i]);
   }
   return static_cast<std::int16_t>(value);

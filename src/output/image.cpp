@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "base/messages.h"
 #include "input/line_reader.h"
 
 namespace tarnel {
@@ -28,7 +29,7 @@ void Output::write_code(std::uint8_t code) {
     n = 5;
   }
   if (n + 3 >= kListLineSize) {
-    console_.write("List str overflow\n");
+    console_.write(msg::kListOverflow);
   } else {
     text[n] = kHex[code >> 4], text[n + 1] = kHex[code & 15], text[n + 2] = ' ';
     n += 3;
@@ -54,7 +55,7 @@ void Output::list_line() {
     out_lstfile.write(line);
     liststr.clear();
   } else {
-    console_.write("List str overflow\n");
+    console_.write(msg::kListOverflow);
   }
 }
 

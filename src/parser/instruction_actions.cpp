@@ -2,6 +2,7 @@
 // v[1] is the mnemonic's opcode base; the opcode adds a fixed offset for the
 // form and, where the form names one, the register number.
 #include "base/diagnostics.h"
+#include "base/messages.h"
 #include "output/image.h"
 #include "parser/actions.h"
 
@@ -35,7 +36,7 @@ void Actions::instruction_action(int rule, const std::int16_t* v) {
       break;
     case 21:  // OP_51 : INCDEC DPTR  -- there is no DEC DPTR
       if (m != 0x04)
-        diag_.yyerror("Illegal instruction");
+        diag_.yyerror(msg::kIllegalInstruction);
       else
         emit(0xA3);
       break;
@@ -103,11 +104,11 @@ void Actions::instruction_action(int rule, const std::int16_t* v) {
       emit(m + 6 + v[4]);
       break;
     case 46:  // OP_51 : LF C ',' '/' BIT  -- XRL has no bit form, its bytes still go out
-      if (m == 0x62) diag_.yyerror("Illegal address mode for XRL");
+      if (m == 0x62) diag_.yyerror(msg::kIllegalXrl);
       emit(m + 0x5E), emit(v[5]);
       break;
     case 47:  // OP_51 : LF C ',' BIT
-      if (m == 0x62) diag_.yyerror("Illegal address mode for XRL");
+      if (m == 0x62) diag_.yyerror(msg::kIllegalXrl);
       emit(m + 0x30), emit(v[4]);
       break;
     case 49:  // OP_51 : BOP C
@@ -115,7 +116,7 @@ void Actions::instruction_action(int rule, const std::int16_t* v) {
       break;
     case 50:  // OP_51 : BOP A  -- CLR A and CPL A only
       if (m == 0xD2)
-        diag_.yyerror("Illegal arg for SETB");
+        diag_.yyerror(msg::kIllegalSetb);
       else if (m == 0xB2)
         emit(0xF4);
       else if (m == 0xC2)
@@ -142,15 +143,15 @@ void Actions::instruction_action(int rule, const std::int16_t* v) {
       break;
     case 57: {  // OP_51 : MOV EXPR '.' EXPR ',' C
       const std::int16_t byte = v[2], bit = v[4];
-      if (byte < 0x20 || byte > 0x2F) diag_.yyerror("Addr byte for bit addressig mode out of range");
-      if (bit > 7) diag_.yyerror("Invalid bit number");
+      if (byte < 0x20 || byte > 0x2F) diag_.yyerror(msg::kBitByteRange);
+      if (bit > 7) diag_.yyerror(msg::kInvalidBit);
       emit(0x92), emit((byte - 0x20) * 8 + bit);
       break;
     }
     case 58: {  // OP_51 : MOV NR '.' EXPR ',' C
       const std::int16_t reg = v[2], bit = v[4];
-      if ((reg & 0xF8) != reg) diag_.yyerror("Bit addressing not allowed for this register");
-      if ((bit & 7) != bit) diag_.yyerror("Bad bit specifications");
+      if ((reg & 0xF8) != reg) diag_.yyerror(msg::kBitRegister);
+      if ((bit & 7) != bit) diag_.yyerror(msg::kBadBitSpec);
       emit(0x92), emit(reg + bit);
       break;
     }

@@ -345,6 +345,7 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
   // same source locations.
   out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n#line 2 \"generated/parse_loop.cpp\"\n"
       << "#include \"base/diagnostics.h\"\n"
+      << "#include \"base/messages.h\"\n"
       << "#include \"lexer/scanner.h\"\n"
       << "#include \"lexer/tokens.h\"\n"
       << "#include \"parser/actions.h\"\n"
@@ -371,7 +372,7 @@ std::string generate_code(const Automaton& a, const RuntimeTables& t) {
       << "  state = yys[top];\n"
       << "  if (state == " << t.accept_state << " && yychar == 0) return 0;  // the accepting state\n"
       << "  // A syntax error: cut the stacks back to a state that shifts error.\n"
-      << "  if (yyerrflag == 0) diag_.yyerror(\"syntax error\");\n"
+      << "  if (yyerrflag == 0) diag_.yyerror(msg::kSyntaxError);\n"
       << "  if (yyerrflag < 3) {\n"
       << "    yyerrflag = 3;\n"
       << "    yyval = yyv[top];\n"

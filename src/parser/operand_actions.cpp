@@ -2,6 +2,7 @@
 // immediate and bit operands, jump targets and offsets, and 16-bit
 // expression arithmetic. Nothing here emits a byte.
 #include "base/diagnostics.h"
+#include "base/messages.h"
 #include "lexer/scanner.h"
 #include "parser/actions.h"
 #include "symbols/symbol_table.h"
@@ -29,7 +30,7 @@ std::int16_t shift_right(std::int16_t value, std::int16_t count) {
 // Signed, truncated toward zero; the remainder has the dividend's sign.
 std::int16_t Actions::divide(std::int16_t a, std::int16_t b, bool remainder) {
   if (b == 0) {
-    if (run_.pass == 2) diag_.yyerror("Division by zero");
+    if (run_.pass == 2) diag_.yyerror(msg::kDivisionByZero);
     return 0;
   }
   if (a == -32768 && b == -1) return remainder ? 0 : a;
@@ -41,7 +42,7 @@ std::int16_t Actions::divide(std::int16_t a, std::int16_t b, bool remainder) {
 std::int16_t Actions::relative(std::int16_t target, int length) {
   const auto offset = static_cast<std::uint16_t>(target - (loc_.code_loc + length));
   if (run_.pass == 2 && offset > 0x007F && offset < 0xFF80) {
-    diag_.yyerror("Jump distance out of range.");
+    diag_.yyerror(msg::kJumpRange);
     return target;
   }
   return static_cast<std::int16_t>(offset & 0xFF);
@@ -53,22 +54,22 @@ void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval
     // Rules 95 and 122 run inline in the parse loop (parser/reduce.h).
     case 97: {  // BIT : EXPR '.' EXPR  -- a bit of the bit-addressable RAM
       const std::int16_t byte = v[1], bit = v[3];
-      if (byte < 0x20 || byte > 0x2F) diag_.yyerror("Addr byte for bit addressig mode out of range (20-2f)");
-      if (bit > 7 || bit < 0) diag_.yyerror("Invalid bit number");
+      if (byte < 0x20 || byte > 0x2F) diag_.yyerror(msg::kBitByteRange2f);
+      if (bit > 7 || bit < 0) diag_.yyerror(msg::kInvalidBit);
       yyval = wrap((byte - 0x20) * 8 + bit);
       break;
     }
     case 98: {  // BIT : NR '.' EXPR  -- a bit of a special function register
       const std::int16_t reg = v[1], bit = v[3];
-      if ((reg & 0xF8) != reg) diag_.yyerror("Bit addressing not allowed for this n_register");
-      if ((bit & 7) != bit) diag_.yyerror("Bad bit specifications");
+      if ((reg & 0xF8) != reg) diag_.yyerror(msg::kBitNRegister);
+      if ((bit & 7) != bit) diag_.yyerror(msg::kBadBitSpec);
       yyval = wrap(reg + bit);
       break;
     }
     case 100: {  // ADDR122 : EXPR  -- within the 2 KB page of the next instruction
       const auto next = static_cast<std::uint16_t>(loc_.code_loc + 2);
       if (run_.pass == 2 && (static_cast<std::uint16_t>(v[1]) & 0xF800) != (next & 0xF800))
-        diag_.yyerror("Addr12 out of range (2Kb page)");
+        diag_.yyerror(msg::kAddr12Range);
       break;
     }
     case 101:  // ADDR82 : EXPR  -- offset from the end of a two-byte instruction
@@ -124,7 +125,7 @@ void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval
       if (text.size() == 1) {
         yyval = static_cast<std::int16_t>(static_cast<signed char>(text[0]));
       } else {
-        diag_.yyerror("Too many characters");
+        diag_.yyerror(msg::kTooManyChars);
         yyval = 0;
       }
       break;

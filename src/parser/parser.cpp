@@ -11,12 +11,13 @@
 #include "parser/parser.h"
 
 #include "base/diagnostics.h"
+#include "base/messages.h"
 #include "lexer/scanner.h"
 
 namespace tarnel {
 
 int Parser::overflow() {
-  diag_.yyerror("yacc stack overflow");
+  diag_.yyerror(msg::kStackOverflow);
   return 1;
 }
 

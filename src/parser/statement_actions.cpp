@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/diagnostics.h"
+#include "base/messages.h"
 #include "input/include_stack.h"
 #include "lexer/scanner.h"
 #include "output/image.h"
@@ -21,7 +22,7 @@ std::uint8_t high(int value) { return static_cast<std::uint8_t>((value >> 8) & 0
 // Fills with 0xFF from code_loc up to the target; a target below it is refused.
 void Actions::org(std::uint16_t target) {
   if (target < loc_.code_loc) {
-    diag_.yyerror("Uncorrect directive Org");
+    diag_.yyerror(msg::kBadOrg);
     return;
   }
   for (unsigned a = loc_.code_loc; a < target; ++a) output_.emit(0xFF);

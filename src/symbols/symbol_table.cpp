@@ -4,6 +4,7 @@
 
 #include "base/diagnostics.h"
 #include "base/locations.h"
+#include "base/messages.h"
 
 namespace tarnel {
 
@@ -12,9 +13,9 @@ int SymbolTable::insert_label(std::string_view s, std::int16_t val) {
   auto it = by_name_.find(s);
   const bool known = it != by_name_.end();
   if (known && (s.empty() || s[0] != '_')) {
-    for (int k = 0; k < it->second.count; ++k) diag_.yyerror("symbol redefined");
+    for (int k = 0; k < it->second.count; ++k) diag_.yyerror(msg::kRedefined);
   }
-  if (n_symbols() == kSize) throw Fatal{"fatal: symbol table overflow - TARNEL aborted\n"};
+  if (n_symbols() == kSize) throw Fatal{msg::kSymbolOverflow};
   const int entry = n_symbols();
   symbols_.push_back({std::string(s), static_cast<std::uint16_t>(val)});
   next_.push_back(-1);
@@ -34,15 +35,15 @@ std::uint16_t SymbolTable::resolve_label(std::string_view s) {
   if (s.empty() || s[0] != '_') {
     auto it = by_name_.find(s);
     if (it != by_name_.end()) return symbols_[static_cast<std::size_t>(it->second.first)].val;
-    diag_.yyerror("unknown label");
+    diag_.yyerror(msg::kUnknownLabel);
     return 0;
   }
-  if (s.size() > 3) diag_.yyerror("wrong local label");
+  if (s.size() > 3) diag_.yyerror(msg::kWrongLocal);
   const char direction = s.size() >= 3 ? s[2] : '\0';
   const bool forward = direction == 'f' || direction == 'F';
   const bool backward = direction == 'b' || direction == 'B';
   if (!forward && !backward) {
-    diag_.yyerror("wrong referense on loc_label");
+    diag_.yyerror(msg::kWrongLocalRef);
     return 0;
   }
   const std::uint16_t here = loc_.code_loc;
@@ -59,7 +60,7 @@ std::uint16_t SymbolTable::resolve_label(std::string_view s) {
     }
   }
   if (!found) {
-    diag_.yyerror(forward ? "unknown loc_label_F" : "unknown loc_label_B");
+    diag_.yyerror(forward ? msg::kUnknownLocalF : msg::kUnknownLocalB);
     return forward ? 0xFFFF : 0;
   }
   return best;
