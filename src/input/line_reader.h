@@ -21,16 +21,14 @@ namespace tarnel {
 
 inline constexpr int kEndOfFile = -1;
 
-/// Diagnostics learn the current file, line and processed line from the
-/// reader, which owns them.
-class LineReader final : public SourcePlace {
+class LineReader {
  public:
   static constexpr int kRawLineSize = 256;
   static_assert(kRawLineSize <= EquTable::kMaxLine);
 
   LineReader(const RunState& run, CurrentSource& source, EquTable& equ, Diagnostics& diag)
       : run_(run), source_(source), equ_(equ), diag_(diag) {
-    diag.attach(*this);
+    diag.attach(place_);
   }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -122,9 +120,6 @@ class LineReader final : public SourcePlace {
     return text.substr(0, text.find('\0'));
   }
 
-  std::string_view file_name() const override { return source_.src_file_name; }
-  int line_number() const override { return source_.src_line; }
-  std::string_view shown_line() override { return line(); }
 
  private:
   int next_slow();
@@ -155,6 +150,18 @@ class LineReader final : public SourcePlace {
   bool deferred_ = false;
   int deferred_length_ = 0;
   char deferred_raw_[kRawLineSize + EquTable::kReadPast] = {};
+
+  // Diagnostics learn the current file, line and processed line from the
+  // reader, which owns them. Kept last, away from the members read per
+  // character.
+  struct Place final : SourcePlace {
+    explicit Place(LineReader& reader) : reader(reader) {}
+    std::string_view file_name() const override { return reader.source_.src_file_name; }
+    int line_number() const override { return reader.source_.src_line; }
+    std::string_view shown_line() override { return reader.line(); }
+    LineReader& reader;
+  };
+  Place place_{*this};
 };
 
 }  // namespace tarnel
