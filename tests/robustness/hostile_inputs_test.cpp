@@ -2,18 +2,16 @@
 // folder, runs the assembler with its command line, and compares the console
 // text, the exit status and the files left behind.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "driver/assembler.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -463,37 +461,22 @@ std::vector<Hostile> rows() {
   };
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class HostileInputs : public testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileInputs, Run) {
   const Hostile& row = GetParam();
-  char scratch[] = "/tmp/tarnel-hostile-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const fs::path work = scratch;
-  row.make(work);
-  const fs::path home = fs::current_path();
-  fs::current_path(work);
-  std::vector<const char*> argv{"tarnel"};
-  for (const auto& a : row.args) argv.push_back(a.c_str());
-  tarnel::Console console;
-  const int status = tarnel::tarnel_main(static_cast<int>(argv.size()), argv.data(), console);
-  fs::current_path(home);
+  const tarnel::tests::ScratchFolder scratch;
+  row.make(scratch.path());
+  const tarnel::tests::RunResult run = scratch.run(row.args);
 
-  EXPECT_EQ(console.text(), row.console);
-  EXPECT_EQ(status, row.status);
+  EXPECT_EQ(run.console, row.console);
+  EXPECT_EQ(run.status, row.status);
   for (const auto& [name, bytes] : row.after) {
-    EXPECT_TRUE(fs::is_regular_file(work / name)) << name << " is missing";
-    EXPECT_EQ(read_file(work / name), bytes) << "in " << name;
+    EXPECT_TRUE(fs::is_regular_file(scratch.path() / name)) << name << " is missing";
+    EXPECT_EQ(scratch.read(name), bytes) << "in " << name;
   }
-  for (const auto& name : row.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(work / name))) << name << " exists";
-  fs::remove_all(work);
+  for (const auto& name : row.absent)
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.path() / name))) << name << " exists";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileInputs, testing::ValuesIn(rows()),
