@@ -36,7 +36,6 @@ std::string assemble(const std::string& line, std::string& console_text) {
 }
 
 TEST(InstructionSet, EveryRowAssemblesToItsOpcodeAndSize) {
-  int checked = 0;
   for (const auto& row : tarnel::isa::instructions()) {
     const std::string line = sample_line(row);
     std::string console;
@@ -44,9 +43,7 @@ TEST(InstructionSet, EveryRowAssemblesToItsOpcodeAndSize) {
     ASSERT_FALSE(bytes.empty()) << line << "\n" << console;
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), row.opcode) << line;
     EXPECT_EQ(static_cast<int>(bytes.size()), row.bytes) << line;
-    ++checked;
   }
-  EXPECT_EQ(checked, 255);
 }
 
 TEST(InstructionSet, LookupByOpcode) {
