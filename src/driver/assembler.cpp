@@ -139,6 +139,7 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
     console.printf(msg::kCantOpenFile, image_name.c_str());
     return 1;
   }
+  setup.has_image = true;
   console.write(msg::kBanner);
 
   console.write(msg::kPass1);
@@ -148,7 +149,7 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
     console.write(msg::kPass2);
     as.source.src_file->rewind();
     as.source.src_line = 0;
-    as.source.continued_lines = 0;
+    as.source.continued_lines = as.source.split_line = 0;
     as.run_pass(2);
   } else {
     console.write(msg::kNoPass2);

@@ -144,6 +144,7 @@ struct Result {
   std::string console;       // the console text, exactly as the program prints it
   std::string image;         // the .bin bytes (Outputs::memory)
   std::string listing;       // the .lst bytes (Outputs::memory, with a listing)
+  bool has_image = false;    // the image was opened: the run got past its file checks
   bool has_listing = false;  // a listing was asked for and opened
   Record record;             // empty unless Request::record
 };

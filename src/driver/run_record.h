@@ -38,7 +38,7 @@ class RunRecord final : public Recorder {
 
  private:
   int file();  // the current file's index in the record
-  int line() const { return source_.src_line - source_.continued_lines; }
+  int line() const { return source_.raw_line(); }
   // The bytes emitted since the last statement closed make a statement.
   void close_statement(bool listed);
 
