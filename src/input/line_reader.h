@@ -120,6 +120,8 @@ class LineReader {
     return text.substr(0, text.find('\0'));
   }
 
+  /// How many positions of the processed line have been handed out.
+  int read_offset() const { return myptrb; }
 
  private:
   int next_slow();
