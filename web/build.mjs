@@ -1,0 +1,74 @@
+// Builds the page: bundles web/src (the page and its worker) with esbuild,
+// and writes it with index.html, style.css and the WebAssembly module into
+// one folder that any static file server can serve.
+//   node build.mjs --wasm DIR --out DIR
+// DIR of --wasm holds tarnel.js and tarnel.wasm, the emscripten build's
+// output (cmake --build build --target web runs all of this).
+// Two modules are made here for the bundle: tarnel:grammar, the rules that
+// the editor's highlighter takes from the TextMate grammar of editors/, and
+// tarnel:examples, the example programs of examples/.
+import { build } from "esbuild";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.dirname(here);
+
+function option(name) {
+  const at = process.argv.indexOf(name);
+  if (at < 0 || at + 1 >= process.argv.length) {
+    console.error(`usage: node build.mjs --wasm DIR --out DIR (missing ${name})`);
+    process.exit(2);
+  }
+  return path.resolve(process.argv[at + 1]);
+}
+
+const wasmDir = option("--wasm");
+const outDir = option("--out");
+
+/** The example programs: every examples/*.a51 and the file they include. */
+function examples() {
+  const dir = path.join(root, "examples");
+  const files = {};
+  for (const name of fs.readdirSync(dir).sort())
+    if (name.endsWith(".a51") || name.endsWith(".inc")) files[name] = fs.readFileSync(path.join(dir, name), "utf8");
+  return files;
+}
+
+const virtualModules = {
+  "tarnel:grammar": () => fs.readFileSync(path.join(root, "editors", "tarnel.tmLanguage.json"), "utf8"),
+  "tarnel:examples": () => JSON.stringify(examples()),
+};
+
+const virtual = {
+  name: "tarnel-virtual",
+  setup(b) {
+    b.onResolve({ filter: /^tarnel:/ }, (args) => ({ path: args.path, namespace: "tarnel" }));
+    b.onLoad({ filter: /.*/, namespace: "tarnel" }, (args) => ({
+      contents: virtualModules[args.path](),
+      loader: "json",
+    }));
+  },
+};
+
+fs.rmSync(outDir, { recursive: true, force: true });
+fs.mkdirSync(outDir, { recursive: true });
+await build({
+  entryPoints: { app: path.join(here, "src", "main.js"), worker: path.join(here, "src", "worker.js") },
+  outdir: outDir,
+  bundle: true,
+  format: "iife",
+  minify: true,
+  target: ["es2020"],
+  alias: { "tarnel-wasm": path.join(wasmDir, "tarnel.js") },
+  plugins: [virtual],
+  // The module locates its .wasm through import.meta.url unless it is told
+  // where (the worker tells it); the bundle has no import.meta.
+  logOverride: { "empty-import-meta": "silent" },
+  logLevel: "warning",
+});
+for (const name of ["index.html", "style.css"]) fs.copyFileSync(path.join(here, name), path.join(outDir, name));
+fs.copyFileSync(path.join(wasmDir, "tarnel.wasm"), path.join(outDir, "tarnel.wasm"));
+const size = fs.statSync(path.join(outDir, "tarnel.wasm")).size;
+console.log(`web: the page is in ${outDir} (tarnel.wasm ${(size / 1024).toFixed(0)} KB)`);

@@ -1,0 +1,174 @@
+// The JavaScript face of the assembler: a request (the files and the
+// command line) packed into bytes for the WebAssembly module, and the bytes
+// it hands back unpacked into { console, status, image, listing, record }.
+// The packing is the one web/wasm/entry.cpp describes. Runs alike in a
+// page, a Web Worker and Node.
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder("utf-8");
+
+const LABEL_KINDS = ["code", "ds", "local"];
+const CUT_FIELDS = ["immediate", "direct", "bit", "db_item", "data"];
+
+class Packer {
+  constructor() {
+    this.parts = [];
+    this.size = 0;
+  }
+  word(value) {
+    const b = new Uint8Array(4);
+    new DataView(b.buffer).setUint32(0, value >>> 0, true);
+    this.parts.push(b);
+    this.size += 4;
+  }
+  text(value) {
+    const bytes = typeof value === "string" ? encoder.encode(value) : value;
+    this.word(bytes.length);
+    this.parts.push(bytes);
+    this.size += bytes.length;
+  }
+  bytes() {
+    const out = new Uint8Array(this.size);
+    let at = 0;
+    for (const p of this.parts) out.set(p, at), (at += p.length);
+    return out;
+  }
+}
+
+class Unpacker {
+  constructor(bytes) {
+    this.bytes = bytes;
+    this.view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    this.at = 0;
+  }
+  word() {
+    const v = this.view.getUint32(this.at, true);
+    this.at += 4;
+    return v;
+  }
+  int() {
+    const v = this.view.getInt32(this.at, true);
+    this.at += 4;
+    return v;
+  }
+  raw() {
+    const n = this.word();
+    const b = this.bytes.subarray(this.at, this.at + n);
+    this.at += n;
+    return b;
+  }
+  text() {
+    return decoder.decode(this.raw());
+  }
+  list(item) {
+    const out = new Array(this.word());
+    for (let i = 0; i < out.length; i++) out[i] = item();
+    return out;
+  }
+}
+
+/** The names and texts of `files`: an object or a Map from names to texts
+ *  (strings, written as UTF-8, or Uint8Arrays, taken as they are). */
+function entriesOf(files) {
+  return files instanceof Map ? [...files.entries()] : Object.entries(files);
+}
+
+/** The request for a run with the program's command line `args` (after the
+ *  program name) over `files`. */
+export function packRequest(files, args, { record = true } = {}) {
+  const p = new Packer();
+  p.word(args.length);
+  for (const a of args) p.text(a);
+  const entries = entriesOf(files);
+  p.word(entries.length);
+  for (const [name, text] of entries) p.text(name), p.text(text);
+  p.word(record ? 1 : 0);
+  return p.bytes();
+}
+
+function unpackRecord(u) {
+  const record = { pass: u.int() };
+  record.files = u.list(() => ({ name: u.text(), path: u.text() }));
+  record.diagnostics = u.list(() => ({
+    file: u.int(),
+    line: u.int(),
+    pass: u.int(),
+    message: u.text(),
+    shown: u.text(),
+    offset: u.int(),
+  }));
+  record.statements = u.list(() => ({
+    file: u.int(),
+    line: u.int(),
+    address: u.word(),
+    size: u.int(),
+    listed: u.word() !== 0,
+    bytes: u.raw(),
+  }));
+  record.labels = u.list(() => ({
+    name: u.text(),
+    value: u.word(),
+    kind: LABEL_KINDS[u.word()],
+    file: u.int(),
+    line: u.int(),
+  }));
+  record.equs = u.list(() => ({ name: u.text(), text: u.text(), file: u.int(), line: u.int() }));
+  record.includes = u.list(() => ({ file: u.int(), line: u.int(), target: u.text(), targetFile: u.int() }));
+  record.cuts = u.list(() => ({
+    file: u.int(),
+    line: u.int(),
+    field: CUT_FIELDS[u.word()],
+    value: u.int(),
+    byte: u.word(),
+  }));
+  return record;
+}
+
+/** The result of a run from the bytes the module handed back. With `raw`,
+ *  the console text and the listing stay bytes (Uint8Array) instead of
+ *  being read as UTF-8. `image` is null when the run ended before it made
+ *  the image (the usage line, a source that cannot be opened), `listing`
+ *  null when none was asked for or it could not be made. */
+export function unpackResult(bytes, { raw = false } = {}) {
+  const u = new Unpacker(bytes);
+  const status = u.int();
+  const hasImage = u.word() !== 0;
+  const hasListing = u.word() !== 0;
+  const consoleBytes = u.raw();
+  const image = u.raw().slice();
+  const listingBytes = u.raw();
+  const record = unpackRecord(u);
+  return {
+    console: raw ? consoleBytes.slice() : decoder.decode(consoleBytes),
+    status,
+    image: hasImage ? image : null,
+    listing: hasListing ? (raw ? listingBytes.slice() : decoder.decode(listingBytes)) : null,
+    record,
+  };
+}
+
+/** The command line that assembles `main`, with a listing when asked. */
+export function argumentsFor(main, { listing = false } = {}) {
+  return listing ? [main, "l"] : [main];
+}
+
+/** Runs a packed request in an instantiated module; returns the packed
+ *  result, copied out of the module's memory. */
+export function runPacked(module, request) {
+  const at = module._tarnel_request(request.length);
+  module.HEAPU8.set(request, at);
+  const result = module._tarnel_run();
+  return module.HEAPU8.slice(result, result + module._tarnel_result_size());
+}
+
+/** A face over an instantiated module, for Node and the worker. */
+export function faceOf(module) {
+  return {
+    run(files, args, options = {}) {
+      return unpackResult(runPacked(module, packRequest(files, args, options)), options);
+    },
+    assemble(files, main, options = {}) {
+      return this.run(files, argumentsFor(main, options), options);
+    },
+  };
+}

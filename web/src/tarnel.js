@@ -1,0 +1,40 @@
+// The page's face of the assembler, window.tarnel: each call is run by the
+// worker (worker.js) and answered with a promise of the unpacked result.
+//   tarnel.assemble(files, main, { listing }) -> { console, status, image, listing, record }
+// `files` maps names to texts (an object or a Map), `main` is the file the
+// command line names. tarnel.run(files, args) takes the whole command line
+// after the program name instead, as the program does.
+import { argumentsFor, packRequest, unpackResult } from "./face.js";
+
+export function createTarnel(workerUrl = "worker.js") {
+  const worker = new Worker(workerUrl);
+  const waiting = new Map();
+  let next = 1;
+  worker.onmessage = (event) => {
+    const { id, result, error } = event.data;
+    const call = waiting.get(id);
+    waiting.delete(id);
+    if (error !== undefined) call.reject(new Error(error));
+    else call.resolve(unpackResult(result, call.options));
+  };
+  worker.onerror = (event) => {
+    for (const call of waiting.values()) call.reject(new Error(event.message || "the worker failed"));
+    waiting.clear();
+  };
+
+  function run(files, args, options = {}) {
+    const request = packRequest(files, args, options);
+    const id = next++;
+    return new Promise((resolve, reject) => {
+      waiting.set(id, { resolve, reject, options });
+      worker.postMessage({ id, request }, [request.buffer]);
+    });
+  }
+
+  return {
+    run,
+    assemble(files, main, options = {}) {
+      return run(files, argumentsFor(main, options), options);
+    },
+  };
+}

@@ -1,0 +1,144 @@
+// The page's way into the library, compiled to WebAssembly: a request packed
+// by web/src/face.js (the arguments and the files) comes in as bytes, the
+// face runs it over those texts alone, never the disk, and the result goes
+// back packed the same way, for face.js to unpack.
+//
+// Packing: every number is a little-endian 32-bit word, every text (and
+// byte string) its length in bytes as a word followed by its bytes, every
+// list its count as a word followed by its items.
+//   request: arguments (list of texts), files (list of name, text),
+//            flags (1: keep the record)
+//   result:  status, has_image, has_listing, console, image, listing,
+//            record: pass, files (name, path),
+//                    diagnostics (file, line, pass, message, shown, offset),
+//                    statements (file, line, address, size, listed, bytes),
+//                    labels (name, value, kind, file, line),
+//                    equs (name, text, file, line),
+//                    includes (file, line, target, target file),
+//                    cuts (file, line, field, value, byte)
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "driver/face.h"
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) { out_.clear(); }
+  void word(std::int64_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    out_.append(bytes, 4);
+  }
+  void text(std::string_view s) {
+    word(static_cast<std::int64_t>(s.size()));
+    out_.append(s);
+  }
+  void bytes(const std::uint8_t* data, std::size_t size) {
+    word(static_cast<std::int64_t>(size));
+    out_.append(reinterpret_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : at_(data), end_(data + size) {}
+  std::uint32_t word() {
+    if (end_ - at_ < 4) return 0;
+    const std::uint32_t v = at_[0] | at_[1] << 8 | at_[2] << 16 | static_cast<std::uint32_t>(at_[3]) << 24;
+    at_ += 4;
+    return v;
+  }
+  std::string text() {
+    std::size_t n = word();
+    n = std::min<std::size_t>(n, static_cast<std::size_t>(end_ - at_));
+    std::string s(reinterpret_cast<const char*>(at_), n);
+    at_ += n;
+    return s;
+  }
+
+ private:
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+};
+
+tarnel::face::Request read_request(Reader& in) {
+  tarnel::face::Request request;
+  for (std::uint32_t n = in.word(); n > 0; --n) request.arguments.push_back(in.text());
+  for (std::uint32_t n = in.word(); n > 0; --n) {
+    std::string name = in.text();
+    request.sources.texts[name] = in.text();
+  }
+  request.record = (in.word() & 1) != 0;
+  request.sources.disk = false;
+  request.outputs = tarnel::face::Outputs::memory;
+  return request;
+}
+
+void write_record(Writer& out, const tarnel::face::Record& r) {
+  out.word(r.pass);
+  out.word(static_cast<std::int64_t>(r.files.size()));
+  for (const auto& f : r.files) out.text(f.name), out.text(f.path);
+  out.word(static_cast<std::int64_t>(r.diagnostics.size()));
+  for (const auto& d : r.diagnostics) {
+    out.word(d.file), out.word(d.line), out.word(d.pass);
+    out.text(d.message), out.text(d.shown), out.word(d.offset);
+  }
+  out.word(static_cast<std::int64_t>(r.statements.size()));
+  for (const auto& s : r.statements) {
+    out.word(s.file), out.word(s.line), out.word(s.address), out.word(s.size), out.word(s.listed);
+    out.bytes(s.bytes.data(), s.bytes.size());
+  }
+  out.word(static_cast<std::int64_t>(r.labels.size()));
+  for (const auto& l : r.labels) {
+    out.text(l.name), out.word(l.value), out.word(static_cast<int>(l.kind)), out.word(l.file), out.word(l.line);
+  }
+  out.word(static_cast<std::int64_t>(r.equs.size()));
+  for (const auto& e : r.equs) out.text(e.name), out.text(e.text), out.word(e.file), out.word(e.line);
+  out.word(static_cast<std::int64_t>(r.includes.size()));
+  for (const auto& i : r.includes) out.word(i.file), out.word(i.line), out.text(i.target), out.word(i.target_file);
+  out.word(static_cast<std::int64_t>(r.cuts.size()));
+  for (const auto& c : r.cuts) {
+    out.word(c.file), out.word(c.line), out.word(static_cast<int>(c.field)), out.word(c.value), out.word(c.byte);
+  }
+}
+
+std::string request_room;  // the request face.js writes
+std::string result_room;   // the last result, until the next run
+
+}  // namespace
+
+extern "C" {
+
+/// Room for a request of `size` bytes, for face.js to write into.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tarnel_request(std::uint32_t size) {
+  request_room.assign(size, '\0');
+  return reinterpret_cast<std::uint8_t*>(request_room.data());
+}
+
+/// Runs the request in the room; returns the packed result, which stays
+/// until the next run. Its size is tarnel_result_size().
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_run() {
+  Reader in(reinterpret_cast<const std::uint8_t*>(request_room.data()), request_room.size());
+  const tarnel::face::Request request = read_request(in);
+  std::string().swap(request_room);
+  const tarnel::face::Result result = tarnel::face::assemble(request);
+  Writer out(result_room);
+  out.word(result.status), out.word(result.has_image), out.word(result.has_listing);
+  out.text(result.console), out.text(result.image), out.text(result.listing);
+  write_record(out, result.record);
+  return reinterpret_cast<const std::uint8_t*>(result_room.data());
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t tarnel_result_size() { return static_cast<std::uint32_t>(result_room.size()); }
+
+}  // extern "C"
