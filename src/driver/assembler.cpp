@@ -66,6 +66,7 @@ struct Assembly {
     loc = Locations{};
     run.pass = pass;
     if (record) record->begin_pass(pass);
+    output.begin_pass();
     parser.yyparse();
   }
 };
