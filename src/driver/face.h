@@ -129,7 +129,11 @@ struct Cut {
 };
 
 struct Record {
-  int pass = 0;                         // the last pass that ran (2 unless pass 1 found errors); 0 when none ran
+  int pass = 0;  // the last pass that ran (2 unless pass 1 found errors); 0 when none ran
+  /// The message that ended the run before its summary, as printed but
+  /// without its newline: the usage line, a file that cannot be opened, a
+  /// fatal condition; empty when the run went to its end.
+  std::string stopped;
   std::vector<File> files;              // files[0] is the main source when it was opened
   std::vector<Diagnostic> diagnostics;  // of both passes, in order
   std::vector<Statement> statements;    // of the last pass, in order

@@ -68,7 +68,8 @@ std::map<std::string, std::string> render(const Result& result, const std::strin
     return std::string(s);
   };
   std::map<std::string, std::ostringstream> kinds;
-  kinds["status"] << "status " << result.status << " pass " << r.pass << "\n";
+  kinds["status"] << "status " << result.status << " pass " << r.pass << (r.stopped.empty() ? "" : " stopped: ")
+                  << r.stopped << "\n";
   for (const auto& s : r.statements) {
     auto& o = kinds["statement"];
     o << "statement " << at(s.file, s.line) << " " << hex(s.address, 4) << ":";
@@ -222,6 +223,12 @@ here:   db 1
            label here = 0001 code at b.inc:1
            error sub/a.inc:2 pass 1: syntax error
            error main.a51:4 pass 1: can't open file missing.inc)");
+}
+
+TEST(Face, ARunThatStopsEarlySaysWhy) {
+  std::string labels;
+  for (int i = 0; i < 1025; ++i) labels.append("l").append(std::to_string(i)).append(":\n");
+  check("-- main.a51\n" + labels, "status 1 pass 1 stopped: fatal: symbol table overflow - TARNEL aborted");
 }
 
 TEST(Face, TextsInMemoryShadowTheDisk) {
