@@ -87,7 +87,7 @@ export function packRequest(files, args, { record = true } = {}) {
 }
 
 function unpackRecord(u) {
-  const record = { pass: u.int() };
+  const record = { pass: u.int(), stopped: u.text() };
   record.files = u.list(() => ({ name: u.text(), path: u.text() }));
   record.diagnostics = u.list(() => ({
     file: u.int(),

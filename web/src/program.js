@@ -45,7 +45,7 @@ function byAddress(lines, record, listed) {
     const address = parseInt(m[1], 16);
     for (let j = at; j < listed.length; j++) {
       const s = record.statements[listed[j]];
-      if (address >= s.address && address < s.address + Math.max(s.bytes.length, 1)) {
+      if (address >= s.address && address < s.address + s.bytes.length) {
         at = j;
         last = listed[j];
         break;

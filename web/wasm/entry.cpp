@@ -9,7 +9,7 @@
 //   request: arguments (list of texts), files (list of name, text),
 //            flags (1: keep the record)
 //   result:  status, has_image, has_listing, console, image, listing,
-//            record: pass, files (name, path),
+//            record: pass, stopped, files (name, path),
 //                    diagnostics (file, line, pass, message, shown, offset),
 //                    statements (file, line, address, size, listed, bytes),
 //                    labels (name, value, kind, file, line),
@@ -86,6 +86,7 @@ tarnel::face::Request read_request(Reader& in) {
 
 void write_record(Writer& out, const tarnel::face::Record& r) {
   out.word(r.pass);
+  out.text(r.stopped);
   out.word(static_cast<std::int64_t>(r.files.size()));
   for (const auto& f : r.files) out.text(f.name), out.text(f.path);
   out.word(static_cast<std::int64_t>(r.diagnostics.size()));
