@@ -137,6 +137,7 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
     setup.has_listing = true;
   }
   as.source.src_file_name = src_name;
+  if (as.record) as.record->main_source();
   as.source.src_file = setup.sources.open(src_name);
   if (!as.source.src_file) return stop(console, setup, formatted(msg::kCantOpenFile, src_name));
   if (in_memory) {
