@@ -493,7 +493,9 @@ class Checker {
     auto equ = first_equ_.find(name);
     if (equ != first_equ_.end()) {
       const int at = equ_order_[static_cast<std::size_t>(equ->second)];
-      if (at > order) {
+      // A line that only pass 1 reads (pass 2 takes its raw text for a
+      // definition) is not read in pass 2 at all.
+      if (at > order && !looks_like_definition(raw(v.file, v.line))) {
         const face::Equ& e = record_.equs[static_cast<std::size_t>(equ->second)];
         warn(v.file, v.line, t.column,
              quoted(name) + " is used above its EQU definition at " + place(e.file, e.line) +
@@ -534,6 +536,20 @@ class Checker {
            quoted(name) +
                " is read as a label, not as a number: a hexadecimal number must start with a digit; write 0" + name);
     }
+  }
+
+  // The raw line is a definition as pass 2 recognises one: a first word
+  // (letters, digits and '_', or one other character), blanks, "equ" in any
+  // case, a blank or tab, and a text.
+  static bool looks_like_definition(std::string_view s) {
+    std::size_t i = 1;
+    if (s.empty()) return false;
+    if (is_name_char(s[0]))
+      while (i < s.size() && is_name_char(s[i])) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (s.size() - i < 4 || lower(s.substr(i, 3)) != "equ" || (s[i + 3] != ' ' && s[i + 3] != '\t')) return false;
+    const std::string_view text = s.substr(i + 4);
+    return text.find_first_not_of(" \t") != std::string_view::npos && text.find_first_not_of(" \t") != text.find(';');
   }
 
   static bool is_hex_without_digit(std::string_view name) {
