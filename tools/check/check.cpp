@@ -140,7 +140,7 @@ bool names_a_token(std::string_view message) {
 // Everything the warnings look up, built once from the record.
 class Checker {
  public:
-  Checker(const face::Result& result, const face::Sources& sources) : result_(result), record_(result.record) {
+  Checker(const face::Result& result, const face::Sources& sources) : record_(result.record) {
     for (const auto& file : record_.files) {
       std::optional<std::string> text = face::read_source(sources, file.name);
       texts_.emplace_back(text ? std::move(*text) : std::string());
@@ -169,7 +169,6 @@ class Checker {
   }
 
  private:
-  const face::Result& result_;
   const Record& record_;
   std::vector<SourceText> texts_;
   std::unordered_map<std::string, int> first_equ_;  // the first definition of each name
