@@ -443,10 +443,18 @@ class Checker {
     for (const Token& t : tokenize(text, state)) {
       if (t.kind == Token::string) names_in_string(v, line, t, order, false);
       if (t.kind != Token::word) continue;
+      const int column = static_cast<int>(t.text.data() - line.data()) + 1;
+      if (is_hex_without_digit(t.text) && !face::find_word(t.text) && !labels_.count(std::string(t.text)) &&
+          !first_equ_.count(std::string(t.text)))
+        warn(v.file, v.line, column,
+             quoted(t.text) +
+                 " is read as a label, not as a number, wherever this text is put: a hexadecimal "
+                 "number must start with a digit; write 0" +
+                 std::string(t.text));
       auto it = first_equ_.find(std::string(t.text));
       if (it == first_equ_.end() || equ_order_[static_cast<std::size_t>(it->second)] <= order) continue;
       const face::Equ& e = record_.equs[static_cast<std::size_t>(it->second)];
-      warn(v.file, v.line, static_cast<int>(t.text.data() - line.data()) + 1,
+      warn(v.file, v.line, column,
            quoted(t.text) + " is defined by EQU below, at " + place(e.file, e.line) +
                ": tarnel records this text with the word as written and never replaces it where the text is put; "
                "move that definition above this one");
