@@ -134,7 +134,7 @@ struct Record {
   /// without its newline: the usage line, a file that cannot be opened, a
   /// fatal condition; empty when the run went to its end.
   std::string stopped;
-  std::vector<File> files;              // files[0] is the main source when it was opened
+  std::vector<File> files;              // files[0] is the main source, opened or not
   std::vector<Diagnostic> diagnostics;  // of both passes, in order
   std::vector<Statement> statements;    // of the last pass, in order
   std::vector<Label> labels;

@@ -25,6 +25,8 @@ class RunRecord final : public Recorder {
             const Locations& loc, const Output& output, const SourceProvider& provider)
       : record_(record), run_(run), source_(source), reader_(reader), loc_(loc), output_(output), provider_(provider) {}
 
+  /// The main source is named: it is files[0], opened or not.
+  void main_source() { file(); }
   /// A pass starts: the statements and cuts kept are those of the last pass.
   void begin_pass(int pass);
 
