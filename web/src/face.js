@@ -8,6 +8,7 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8");
 
 const LABEL_KINDS = ["code", "ds", "local"];
+const SEVERITIES = ["error", "warning"];
 const CUT_FIELDS = ["immediate", "direct", "bit", "db_item", "data"];
 
 class Packer {
@@ -75,14 +76,14 @@ function entriesOf(files) {
 
 /** The request for a run with the program's command line `args` (after the
  *  program name) over `files`. */
-export function packRequest(files, args, { record = true } = {}) {
+export function packRequest(files, args, { record = true, check = false } = {}) {
   const p = new Packer();
   p.word(args.length);
   for (const a of args) p.text(a);
   const entries = entriesOf(files);
   p.word(entries.length);
   for (const [name, text] of entries) p.text(name), p.text(text);
-  p.word(record ? 1 : 0);
+  p.word((record ? 1 : 0) | (check ? 2 : 0));
   return p.bytes();
 }
 
@@ -128,7 +129,10 @@ function unpackRecord(u) {
  *  the console text and the listing stay bytes (Uint8Array) instead of
  *  being read as UTF-8. `image` is null when the run ended before it made
  *  the image (the usage line, a source that cannot be opened), `listing`
- *  null when none was asked for or it could not be made. */
+ *  null when none was asked for or it could not be made. `findings` are
+ *  the checker's (the assembler's errors with the best column known, and
+ *  warnings about the traps of the language) when the request asked for
+ *  them with `check`, else empty. */
 export function unpackResult(bytes, { raw = false } = {}) {
   const u = new Unpacker(bytes);
   const status = u.int();
@@ -138,12 +142,20 @@ export function unpackResult(bytes, { raw = false } = {}) {
   const image = u.raw().slice();
   const listingBytes = u.raw();
   const record = unpackRecord(u);
+  const findings = u.list(() => ({
+    file: u.int(),
+    line: u.int(),
+    column: u.int(),
+    severity: SEVERITIES[u.word()],
+    message: u.text(),
+  }));
   return {
     console: raw ? consoleBytes.slice() : decoder.decode(consoleBytes),
     status,
     image: hasImage ? image : null,
     listing: hasListing ? (raw ? listingBytes.slice() : decoder.decode(listingBytes)) : null,
     record,
+    findings,
   };
 }
 

@@ -171,7 +171,7 @@ async function run() {
   const sources = texts();
   const main = fileNames()[0];
   try {
-    const result = await tarnel.assemble(sources, main, { listing: true });
+    const result = await tarnel.assemble(sources, main, { listing: true, check: true });
     show(result, sources, main);
   } catch (error) {
     $("summary").textContent = "the assembler failed: " + error.message;
@@ -245,16 +245,12 @@ function markMessages() {
   const doc = editor.state.doc;
   const marks = [];
   const at = (line) => doc.line(Math.min(Math.max(line, 1), doc.lines));
-  for (const d of last.result.record.diagnostics) {
-    if (last.fileOf[d.file] !== active) continue;
-    const line = at(d.line);
-    marks.push({ from: line.from, to: line.to, severity: "error", message: d.message, source: "tarnel" });
-  }
-  for (const w of last.result.warnings ?? []) {
-    if (w.file !== active) continue;
-    const line = at(w.line);
-    const from = Math.min(line.from + Math.max(w.column - 1, 0), line.to);
-    marks.push({ from, to: line.to, severity: "warning", message: w.message, source: "tarnel-lint" });
+  for (const f of last.result.findings) {
+    if (last.fileOf[f.file] !== active) continue;
+    const line = at(f.line);
+    const from = Math.min(line.from + Math.max(f.column - 1, 0), line.to);
+    const source = f.severity === "error" ? "tarnel" : "tarnel-lint";
+    marks.push({ from, to: Math.max(line.to, from), severity: f.severity, message: f.message, source });
   }
   editor.dispatch(setDiagnostics(editor.state, marks));
 }

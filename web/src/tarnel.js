@@ -1,9 +1,11 @@
 // The page's face of the assembler, window.tarnel: each call is run by the
 // worker (worker.js) and answered with a promise of the unpacked result.
-//   tarnel.assemble(files, main, { listing }) -> { console, status, image, listing, record }
+//   tarnel.assemble(files, main, { listing }) -> { console, status, image, listing, record, findings }
 // `files` maps names to texts (an object or a Map), `main` is the file the
-// command line names. tarnel.run(files, args) takes the whole command line
-// after the program name instead, as the program does.
+// command line names. More options: `check` adds the checker's findings,
+// `raw` keeps the console text and the listing as bytes (face.js).
+// tarnel.run(files, args) takes the whole command line after the program
+// name instead, as the program does.
 import { argumentsFor, packRequest, unpackResult } from "./face.js";
 
 export function createTarnel(workerUrl = "worker.js") {

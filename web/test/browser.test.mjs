@@ -114,19 +114,29 @@ test("the downloads are the program's image and listing, and Intel HEX of the co
   assert.match(hex.bytes.toString(), /:00000001FF\n$/);
 });
 
-test("an error planted in the source is marked on its line, with its message", async () => {
+test("an error and a trap planted in the source are marked on their lines, with their messages", async () => {
   const lines = clockLines.length;
   await page.click("#editor .cm-content");
   await page.keyboard.press("Control+End");
-  await page.keyboard.type("        mov a,@r2");
+  await page.keyboard.type("        mov a,#300");
+  await page.keyboard.press("Enter");  // the editor keeps the indentation
+  await page.keyboard.type("mov a,@r2");
   await summary(page, "1 errors");
-  assert.match(await page.$eval("#console", (e) => e.textContent), new RegExp(`clock\\.a51 line ${lines} : syntax error\\n        mov a,@r2\\n`));
-  const marked = page.locator("#editor .cm-line:has(.cm-lintRange-error)");
-  assert.equal(await marked.count(), 1);
-  assert.equal(await marked.textContent(), "        mov a,@r2");
-  await page.locator("#editor .cm-lintRange-error").hover();
-  await page.waitForSelector(".cm-tooltip-lint");
-  assert.match(await page.textContent(".cm-tooltip-lint"), /syntax error/);
+  const consoleText = await page.$eval("#console", (e) => e.textContent);
+  assert.match(consoleText, new RegExp(`clock\\.a51 line ${lines + 1} : syntax error\\n        mov a,@r2\\n`));
+  const marked = async (severity, line, message) => {
+    const range = page.locator(`#editor .cm-line:has-text("${line.trim()}") .cm-lintRange-${severity}`).first();
+    await page.mouse.move(0, 0);
+    await range.hover();
+    await page.waitForSelector(".cm-tooltip-lint");
+    assert.match(await page.textContent(".cm-tooltip-lint"), message);
+  };
+  assert.equal(await page.locator("#editor .cm-line:has(.cm-lintRange-error)").count(), 1);
+  assert.equal(await page.locator("#editor .cm-line:has(.cm-lintRange-warning)").count(), 2);
+  await marked("error", "        mov a,@r2", /syntax error/);
+  // The checker says why: the form the instruction lacks.
+  await marked("warning", "        mov a,@r2", /MOV has no operand form 'a,@r2'/);
+  await marked("warning", "        mov a,#300", /immediate 300 \(12Ch\) does not fit a byte/);
 });
 
 test("a shared link opens the same program in a fresh page", async () => {

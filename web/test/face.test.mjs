@@ -47,6 +47,7 @@ function render(result) {
   for (const d of r.diagnostics)
     facts.push(`error ${at(d.file, d.line)} pass ${d.pass}: ${d.message} | ${JSON.stringify(d.shown)} at ${d.offset}`);
   for (const c of r.cuts) facts.push(`cut ${at(c.file, c.line)} ${c.field} ${c.value} -> ${hex(c.byte, 2)}`);
+  for (const f of result.findings) facts.push(`finding ${at(f.file, f.line)}:${f.column}: ${f.severity}: ${f.message}`);
   return facts;
 }
 
@@ -114,6 +115,22 @@ test("messages with the line they show and how far it was read; values cut to a 
      cut main.a51:1 immediate 300 -> 2C
      cut main.a51:2 bit 256 -> 00`,
   );
+});
+
+test("the checker's findings, when asked for: the errors with their columns, and the warnings", () => {
+  const fixture = `-- main.a51
+        .include "sub.inc"
+        mov a,#300
+-- sub.inc
+        mov a,
+`;
+  check(
+    fixture,
+    `finding main.a51:2:16: warning: immediate 300 (12Ch) does not fit a byte: tarnel encodes its low byte 2Ch without a message; write a value from -128 to 255
+     finding sub.inc:1:15: error: syntax error`,
+    { check: true },
+  );
+  assert.deepEqual(face.assemble(parseFixture(fixture), "main.a51").findings, []);
 });
 
 test("a run that stops before its summary says why, and has no image", () => {

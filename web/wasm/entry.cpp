@@ -7,7 +7,7 @@
 // byte string) its length in bytes as a word followed by its bytes, every
 // list its count as a word followed by its items.
 //   request: arguments (list of texts), files (list of name, text),
-//            flags (1: keep the record)
+//            flags (1: keep the record, 2: and check it)
 //   result:  status, has_image, has_listing, console, image, listing,
 //            record: pass, stopped, files (name, path),
 //                    diagnostics (file, line, pass, message, shown, offset),
@@ -15,14 +15,18 @@
 //                    labels (name, value, kind, file, line),
 //                    equs (name, text, file, line),
 //                    includes (file, line, target, target file),
-//                    cuts (file, line, field, value, byte)
+//                    cuts (file, line, field, value, byte),
+//            findings (file, line, column, severity, message): the
+//                    checker's, when asked for
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "check/check.h"
 #include "driver/face.h"
 
 namespace {
@@ -71,17 +75,25 @@ class Reader {
   const std::uint8_t* end_;
 };
 
-tarnel::face::Request read_request(Reader& in) {
-  tarnel::face::Request request;
+struct Request {
+  tarnel::face::Request face;
+  bool check = false;
+};
+
+Request read_request(Reader& in) {
+  Request r;
+  tarnel::face::Request& request = r.face;
   for (std::uint32_t n = in.word(); n > 0; --n) request.arguments.push_back(in.text());
   for (std::uint32_t n = in.word(); n > 0; --n) {
     std::string name = in.text();
     request.sources.texts[name] = in.text();
   }
-  request.record = (in.word() & 1) != 0;
+  const std::uint32_t flags = in.word();
+  request.record = (flags & 3) != 0;
+  r.check = (flags & 2) != 0;
   request.sources.disk = false;
   request.outputs = tarnel::face::Outputs::memory;
-  return request;
+  return r;
 }
 
 void write_record(Writer& out, const tarnel::face::Record& r) {
@@ -130,13 +142,20 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* tarnel_request(std::uint32_t size) {
 /// until the next run. Its size is tarnel_result_size().
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_run() {
   Reader in(reinterpret_cast<const std::uint8_t*>(request_room.data()), request_room.size());
-  const tarnel::face::Request request = read_request(in);
+  const Request request = read_request(in);
   std::string().swap(request_room);
-  const tarnel::face::Result result = tarnel::face::assemble(request);
+  const tarnel::face::Result result = tarnel::face::assemble(request.face);
   Writer out(result_room);
   out.word(result.status), out.word(result.has_image), out.word(result.has_listing);
   out.text(result.console), out.text(result.image), out.text(result.listing);
   write_record(out, result.record);
+  std::vector<tarnel::check::Finding> findings;
+  if (request.check) findings = tarnel::check::check(result, request.face.sources);
+  out.word(static_cast<std::int64_t>(findings.size()));
+  for (const auto& f : findings) {
+    out.word(f.file), out.word(f.line), out.word(f.column), out.word(static_cast<int>(f.severity));
+    out.text(f.message);
+  }
   return reinterpret_cast<const std::uint8_t*>(result_room.data());
 }
 
