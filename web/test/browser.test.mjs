@@ -174,7 +174,8 @@ test("the screenshot, and a phone's screen without sideways scrolling", async ()
   const shot = await browser.newPage({ viewport: { width: 1280, height: 760 } });
   await shot.goto(server.url);
   await summary(shot, "0 errors");
-  await cursorTo(shot, startLine);
+  await shot.click("#listing .cm-line:has-text('0030 75 81 5F')");  // the source scrolls to it
+  await shot.waitForFunction(() => document.getElementById("cursor-info").textContent.includes("0030"));
   await shot.screenshot({ path: screenshot });
   assert.ok(fs.readFileSync(screenshot).subarray(1, 4).toString() === "PNG");
   await shot.close();
