@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one of the playground's test files under node's test runner.
-#   run.sh golden|face|program|browser WASM_DIR WEB_DIR
+#   run.sh golden|face|program|highlight|browser WASM_DIR WEB_DIR
 # WASM_DIR holds the emscripten build's tarnel.js and tarnel.wasm, WEB_DIR the
 # built page (cmake --build build --target web makes both).
 # Status 0: passed; 1: failed; 77: skipped, for want of node, the npm
@@ -19,9 +19,11 @@ missing() {
 }
 
 command -v node >/dev/null || missing "no node here"
-[ -d "$web/node_modules/fflate" ] && [ -d "$web/node_modules/nrf-intel-hex" ] ||
+[ -d "$web/node_modules/fflate" ] && [ -d "$web/node_modules/@codemirror/language" ] ||
   missing "the npm packages are not installed: (cd web && npm ci)"
-[ -f "$TARNEL_WASM/tarnel.wasm" ] || missing "no WebAssembly build: cmake --build build --target web (needs emscripten)"
+if [ "$kind" != highlight ] && [ ! -f "$TARNEL_WASM/tarnel.wasm" ]; then
+  missing "no WebAssembly build: cmake --build build --target web (needs emscripten)"
+fi
 case $kind in
   program) command -v srec_cat >/dev/null || missing "no srec_cat (Debian's srecord) to read the Intel HEX back" ;;
   browser)
