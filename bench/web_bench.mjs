@@ -1,8 +1,9 @@
 // Times window.tarnel.assemble on one source in the built page, in headless
-// Chromium: after warm-up runs (the engine compiles the module's hot code
-// on the way), the median of the timed runs, without and with a listing,
-// each from the call to the unpacked result.
-//   node web_bench.mjs WEB_DIR SOURCE      prints "plain MS", "listing MS"
+// Chromium: after warm-up runs, the median of 30 timed runs without and 30
+// with a listing, taken in turn, each from the call to the unpacked result;
+// then, for comparison, runs that also ask for the checker's findings, as
+// the page's editor does.
+//   node web_bench.mjs WEB_DIR SOURCE      prints "plain MS", "listing MS", "checked MS"
 import fs from "node:fs";
 import path from "node:path";
 import { launchChromium } from "../web/test/chromium.mjs";
@@ -21,24 +22,27 @@ try {
     async ({ name, source }) => {
       const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
       const files = { [name]: source };
-      const out = {};
-      for (const listing of [false, true]) {
-        const runs = [];
-        for (let i = 0; i < 40; i++) {
-          const start = performance.now();
-          const result = await window.tarnel.assemble(files, name, { listing });
-          const ms = performance.now() - start;
-          if (result.status !== 0) throw new Error(result.console);
-          if (i >= 10) runs.push(ms);
-        }
-        out[listing ? "listing" : "plain"] = median(runs);
-      }
-      return out;
+      const run = async (listing, check = false) => {
+        const start = performance.now();
+        const result = await window.tarnel.assemble(files, name, { listing, check });
+        if (result.status !== 0) throw new Error(result.console);
+        return performance.now() - start;
+      };
+      // Warm-up runs of both kinds first (the engine compiles the module's
+      // hot code on the way), then the two kinds in turn.
+      for (let i = 0; i < 20; i++) await run(i % 2 === 1);
+      const plain = [];
+      const listing = [];
+      const checked = [];
+      for (let i = 0; i < 30; i++) plain.push(await run(false)), listing.push(await run(true));
+      for (let i = 0; i < 15; i++) checked.push(await run(true, true));
+      return { plain: median(plain), listing: median(listing), checked: median(checked) };
     },
     { name, source },
   );
   console.log(`plain ${times.plain.toFixed(2)}`);
   console.log(`listing ${times.listing.toFixed(2)}`);
+  console.log(`checked ${times.checked.toFixed(2)}  (with a listing and the checker's findings, as the editor asks)`);
   console.log(`chromium ${await browser.version()}`);
 } finally {
   await browser.close();

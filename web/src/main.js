@@ -76,6 +76,7 @@ function select(name) {
   editor.setState(files.get(name));
   renderTabs();
   markMessages();
+  scheduleSave();
 }
 
 function renderTabs() {
@@ -182,7 +183,7 @@ async function run() {
       run();
     }
   }
-  saveProgram();
+  scheduleSave();
 }
 
 // ---------------------------------------------------------------------------
@@ -371,7 +372,15 @@ for (const button of document.querySelectorAll("[data-pane]")) {
 // ---------------------------------------------------------------------------
 // The program in the URL fragment, and the examples.
 
+// Packing a large program takes a while: it waits for a pause in typing.
+let saveTimer = null;
+function scheduleSave() {
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(saveProgram, 400);
+}
+
 function saveProgram() {
+  clearTimeout(saveTimer);
   if (active) files.set(active, editor.state);
   const fragment = packProgram({ files: fileNames().map((n) => [n, files.get(n).doc.toString()]), active });
   history.replaceState(null, "", "#" + fragment);

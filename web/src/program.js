@@ -8,8 +8,10 @@ import MemoryMap from "nrf-intel-hex";
 const hex2 = (n) => n.toString(16).toUpperCase().padStart(2, "0");
 const hex4 = (n) => n.toString(16).toUpperCase().padStart(4, "0");
 
-/** "0030: 75 81 5F", as the listing shows a statement's address and bytes. */
+/** "0030: 75 81 5F", as the listing shows a statement's address and bytes;
+ *  "0030: 3 bytes" when the run stopped after pass 1, which counts them. */
 export function describeStatement(s) {
+  if (s.bytes.length < s.size) return `${hex4(s.address)}: ${s.size} byte${s.size === 1 ? "" : "s"}`;
   return `${hex4(s.address)}:` + Array.from(s.bytes, (b) => " " + hex2(b)).join("");
 }
 

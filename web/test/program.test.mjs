@@ -66,6 +66,10 @@ test("the statement under the cursor as the listing shows it", () => {
   const result = face.assemble(example("clock.a51"), "clock.a51");
   const start = result.record.statements.find((s) => s.address === 0x30);
   assert.equal(describeStatement(start), "0030: 75 81 5F");
+  const files = example("clock.a51");
+  files["clock.a51"] += "  bogus\n";  // an error: pass 1 alone counts the bytes
+  const counted = face.assemble(files, "clock.a51").record.statements.find((s) => s.address === 0x30);
+  assert.equal(describeStatement(counted), "0030: 3 bytes");
 });
 
 test("Intel HEX holds the code ranges without the fill of ORG, and srec_cat reads back the image", () => {
