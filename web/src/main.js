@@ -3,8 +3,8 @@
 // the listing, the console text, a hex view of the image, the messages on
 // their lines, the statement under the cursor, downloads, and the program
 // kept in the URL fragment.
-import { EditorState, StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
-import { Decoration, EditorView, keymap } from "@codemirror/view";
+import { Compartment, EditorState, StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
+import { Decoration, EditorView, keymap, placeholder } from "@codemirror/view";
 import { setDiagnostics, lintGutter } from "@codemirror/lint";
 import { basicSetup } from "codemirror";
 import { indentWithTab } from "@codemirror/commands";
@@ -33,8 +33,22 @@ const files = new Map();  // name -> EditorState
 let active = null;
 let last = null;  // the last run shown: { result, lines, byLine, ownerOfListingLine, files }
 
+// The editors' colours follow the page's (style.css), light or dark.
+const theme = EditorView.theme({
+  "&": { color: "var(--fg)", backgroundColor: "var(--panel)" },
+  ".cm-gutters": { backgroundColor: "var(--panel)", color: "var(--muted)", borderRight: "1px solid var(--line)" },
+  ".cm-activeLine, .cm-activeLineGutter": { backgroundColor: "var(--active-line)" },
+  ".cm-cursor, .cm-dropCursor": { borderLeftColor: "var(--fg)" },
+  "&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, .cm-content ::selection":
+    { backgroundColor: "var(--selection)" },
+  ".cm-tooltip": { backgroundColor: "var(--panel)", color: "var(--fg)", border: "1px solid var(--line)" },
+  ".cm-panels": { backgroundColor: "var(--bg)", color: "var(--fg)" },
+  ".cm-placeholder": { color: "var(--muted)" },
+});
+
 const sourceExtensions = [
   basicSetup,
+  theme,
   keymap.of([indentWithTab]),
   a51,
   a51Highlight,
@@ -189,15 +203,16 @@ async function run() {
 // ---------------------------------------------------------------------------
 // A run shown.
 
-const listingView = readOnlyView($("listing"), [listingMarks(), listingClicks()]);
-const hexViewPane = readOnlyView($("hex"), []);
+const listingNote = new Compartment();  // what an empty listing says
+const listingView = readOnlyView($("listing"), [listingMarks(), listingClicks(), listingNote.of([])]);
+const hexViewPane = readOnlyView($("hex"), [placeholder("No image.")]);
 
 function readOnlyView(parent, extensions) {
   return new EditorView({
     parent,
     state: EditorState.create({
       doc: "",
-      extensions: [EditorState.readOnly.of(true), EditorView.editable.of(false), ...extensions],
+      extensions: [theme, EditorState.readOnly.of(true), EditorView.editable.of(false), ...extensions],
     }),
   });
 }
@@ -232,6 +247,9 @@ function show(result, sources, main) {
   $("summary").className = "summary " + (result.status === 0 ? "ok" : "failed");
   $("console").textContent = result.console;
   setText(listingView, listing);
+  const note =
+    record.pass === 2 ? "No statement to list." : "No listing: pass 2 runs only when pass 1 finds no error.";
+  listingView.dispatch({ effects: listingNote.reconfigure(placeholder(note)) });
   setText(hexViewPane, result.image ? hexView(result.image) : "");
   for (const id of ["download-bin", "download-hex"]) $(id).disabled = !result.image;
   $("download-lst").disabled = result.listing === null;

@@ -97,6 +97,19 @@ test("a file in a new tab is included, and its listing lines lead to it", async 
   await p.close();
 });
 
+test("the image in hexadecimal, sixteen bytes a row", async () => {
+  await page.click("[data-pane='hex']");
+  await page.waitForSelector("#hex .cm-line");
+  const rows = await page.$$eval("#hex .cm-line", (lines) => lines.slice(0, 4).map((l) => l.textContent));
+  assert.deepEqual(rows, [
+    "0000  02 00 30 FF FF FF FF FF FF FF FF 02 00 D0 FF FF  ..0.............",
+    "0010  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF  ................",
+    "0020  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF  ................",
+    "0030  75 81 5F D2 90 C2 00 75 D0 08 7F 64 75 D0 00 75  u._....u...du..u",
+  ]);
+  await page.click("[data-pane='listing']");
+});
+
 test("the downloads are the program's image and listing, and Intel HEX of the code", async () => {
   const take = async (button) => {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
