@@ -68,6 +68,7 @@ inline constexpr char kWrongLocal[]        = "wrong local label";
 inline constexpr char kWrongLocalRef[]     = "wrong referense on loc_label";
 inline constexpr char kUnknownLocalF[]     = "unknown loc_label_F";
 inline constexpr char kUnknownLocalB[]     = "unknown loc_label_B";
+inline constexpr char kPhaseError[]        = "Phase error between passes";
 // clang-format on
 
 }  // namespace tarnel::msg

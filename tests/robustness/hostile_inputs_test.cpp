@@ -167,6 +167,13 @@ std::string labels_source() {
   return s;
 }
 
+// 1024 definitions in pass 1; pass 2 meets one more, on the last line but
+// one, where an EQU defined below closes a block comment in pass 2 only.
+std::string full_table_and_one_more_in_pass_2_source() {
+  std::string s = labels_source().substr(0, labels_source().find("G513:"));
+  return s + "DB 1 { K\nlate: NOP {\n}\nK EQU }\n";
+}
+
 std::string equ_names_source() {
   std::string s;
   for (int i = 0; i < 300; ++i) {
@@ -203,6 +210,15 @@ std::vector<Hostile> rows() {
        kBanner + "Pass 1\nfatal: symbol table overflow - TARNEL aborted\n",
        1,
        {{"prog.bin", ""}}},
+
+      // A 1025th definition in pass 2 is no overflow: it is past the table
+      // pass 1 made, a phase error.
+      {"one_more_label_in_pass_2_than_a_full_table_holds",
+       files({{"prog.a51", full_table_and_one_more_in_pass_2_source()}}),
+       {"prog"},
+       both_passes(diag("prog.a51", 1026, "Phase error between passes", "late: NOP {\n"), 1, 0x0001, 0xFFFF),
+       1,
+       {{"prog.bin", "\x01\x00"s}}},
 
       {"three_hundred_equ_names",
        files({{"prog.a51", equ_names_source()}}),
