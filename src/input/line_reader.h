@@ -113,11 +113,10 @@ class LineReader {
   }
 
   /// The processed line as diagnostics show it and the listing prints it:
-  /// a C string, so a NUL byte in the line ends the text there.
+  /// whole, NUL bytes and its newline included.
   std::string_view line() {
     if (deferred_) build_deferred();
-    std::string_view text = mytmpstr.view();
-    return text.substr(0, text.find('\0'));
+    return mytmpstr.view();
   }
 
 

@@ -50,10 +50,6 @@ std::string both_passes(const std::string& diagnostics, int errors, unsigned cod
   return kBanner + "Pass 1\nPass 2\n" + diagnostics + summary(errors, code, data);
 }
 
-/// A line holding a NUL byte is shown as a C string, in diagnostics and in
-/// the listing: up to the NUL, without the line's newline.
-std::string shown(const std::string& line) { return line.substr(0, line.find('\0')); }
-
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 /// Writes plain files into the scratch folder.
@@ -85,8 +81,8 @@ struct Lcg {
 
 // Lines of stray bytes: NUL, control characters, bytes 0x80 to 0xFF and
 // punctuation that no statement starts with, with blanks and tabs between.
-// Each line that holds one is a "syntax error" showing the line, tabs as
-// blanks; an empty line is none.
+// Each line that holds one is a "syntax error" showing the whole line, NUL
+// bytes and newline included, tabs as blanks; an empty line is none.
 struct StrayBytes {
   std::string source, console;
   int errors = 0;
@@ -116,7 +112,7 @@ StrayBytes stray_bytes() {
     std::string text = lines[i] + "\n";
     for (char& c : text)
       if (c == '\t') c = ' ';
-    diagnostics += diag("prog.a51", static_cast<int>(i + 1), "syntax error", shown(text));
+    diagnostics += diag("prog.a51", static_cast<int>(i + 1), "syntax error", text);
     ++out.errors;
   }
   out.console = stopped_after_pass1(diagnostics, out.errors, 0xFFFF, 0xFFFF);
