@@ -132,6 +132,15 @@ int assemble(int argc, const char* const* argv, Console& console) {
   return std::min(as.diag.n_errors, 255);
 }
 
+// The message of a run cut short; the console may fail on it too, which
+// the status tells.
+void last_words(Console& console, std::string_view message) {
+  try {
+    console.write(message);
+  } catch (const Console::WriteFailed&) {
+  }
+}
+
 }  // namespace
 
 int tarnel_main(int argc, const char* const* argv, Console& console) {
@@ -139,13 +148,15 @@ int tarnel_main(int argc, const char* const* argv, Console& console) {
   try {
     status = assemble(argc, argv, console);
   } catch (const Fatal& fatal) {
-    console.write(fatal.message);
+    last_words(console, fatal.message);
     status = 1;
   } catch (const std::bad_alloc&) {
-    console.write(msg::kOutOfMemory);
+    last_words(console, msg::kOutOfMemory);
+    status = 1;
+  } catch (const Console::WriteFailed&) {
     status = 1;
   }
-  console.flush();
+  if (!console.flush()) status = 1;
   return status;
 }
 

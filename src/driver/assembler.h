@@ -8,7 +8,8 @@ namespace tarnel {
 
 /// Runs the assembler as the program does with these arguments (argv[0] is
 /// the program name); what it prints goes to `console`. Returns the exit
-/// status: the error count (at most 255), or 1 when the run was cut short.
+/// status: the error count (at most 255), or 1 when the run was cut short,
+/// also by a console whose sink could not be written (it tells the error).
 int tarnel_main(int argc, const char* const* argv, Console& console);
 
 }  // namespace tarnel

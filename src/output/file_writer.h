@@ -1,4 +1,5 @@
-// An output file written through a block buffer.
+// An output file written through a block buffer. Every write and the close
+// are checked: the first that fails removes the file and ends the run.
 #pragma once
 
 #include <string>
@@ -8,8 +9,12 @@ namespace tarnel {
 
 class FileWriter {
  public:
-  FileWriter() = default;
-  ~FileWriter() { close(); }
+  /// `cant_write` is the message of a failed write, a format taking the
+  /// file's name and the system's reason.
+  explicit FileWriter(const char* cant_write) : cant_write_(cant_write) {}
+  /// Closes the file as close() does, but a failure only removes it: the
+  /// run is ending for another reason.
+  ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
@@ -21,11 +26,23 @@ class FileWriter {
     buffer_[used_++] = static_cast<char>(byte);
   }
   void write(std::string_view text);
+  /// Writes what is buffered and closes the file. A write or close that
+  /// fails removes the file and throws Fatal with the message.
   void close();
 
  private:
+  // Writes the buffer out; false, with errno set, when a write fails.
+  bool write_buffer();
+  // Writes the buffer out, or removes the file and throws.
   void drain();
+  // Closes the file and removes it.
+  void remove();
+  // Removes the file and throws Fatal with the message for `error`.
+  [[noreturn]] void fail(int error);
+
   static constexpr int kBlock = 1 << 15;
+  const char* cant_write_;
+  std::string path_;
   int fd_ = -1;
   int used_ = 0;
   char buffer_[kBlock];

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/locations.h"
+#include "base/messages.h"
 #include "base/run_state.h"
 #include "output/file_writer.h"
 
@@ -42,8 +43,8 @@ class Output {
     void clear() { size = 0; }
   };
 
-  FileWriter out_file;
-  FileWriter out_lstfile;
+  FileWriter out_file{msg::kCantWriteFile};
+  FileWriter out_lstfile{msg::kCantWriteListing};
   ListLine liststr;
 
  private:
