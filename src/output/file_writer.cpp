@@ -51,7 +51,7 @@ bool FileWriter::write_buffer() {
 }
 
 void FileWriter::drain() {
-  if (!write_buffer()) fail(errno);
+  if (!write_buffer()) fail(errno, true);
 }
 
 // The file is removed by its name, so a link is removed, not its target.
@@ -61,8 +61,9 @@ void FileWriter::remove() {
   ::unlink(path_.c_str());
 }
 
-void FileWriter::fail(int error) {
+void FileWriter::fail(int error, bool cut_short) {
   remove();
+  if (cut_short && partner_ && partner_->is_open()) partner_->remove();
   const char* reason = std::strerror(error);
   std::string message(std::strlen(cant_write_) + path_.size() + std::strlen(reason) + 1, '\0');
   const int n = std::snprintf(message.data(), message.size(), cant_write_, path_.c_str(), reason);
@@ -72,11 +73,12 @@ void FileWriter::fail(int error) {
 
 void FileWriter::close() {
   if (fd_ < 0) return;
-  drain();
+  // The pass has ended: what the partner holds is whole.
+  if (!write_buffer()) fail(errno, false);
   const int fd = fd_;
   fd_ = -1;
   // Linux releases the descriptor even when close is interrupted.
-  if (::close(fd) != 0 && errno != EINTR) fail(errno);
+  if (::close(fd) != 0 && errno != EINTR) fail(errno, false);
 }
 
 FileWriter::~FileWriter() {

@@ -1,5 +1,8 @@
 // An output file written through a block buffer. Every write and the close
-// are checked: the first that fails removes the file and ends the run.
+// are checked: the first that fails removes the file and ends the run. A
+// write that fails while the pass is still producing also removes the
+// partner output (the image's listing, the listing's image), which that
+// pass has left cut short.
 #pragma once
 
 #include <string>
@@ -21,6 +24,9 @@ class FileWriter {
   /// Creates or truncates the file; false when it cannot be opened.
   bool open(const std::string& path);
   bool is_open() const { return fd_ >= 0; }
+  /// The other output of the run, removed too when a write fails before
+  /// the pass has produced everything.
+  void pair_with(FileWriter& partner) { partner_ = &partner; }
   void put(unsigned char byte) {
     if (used_ == kBlock) drain();
     buffer_[used_++] = static_cast<char>(byte);
@@ -33,16 +39,19 @@ class FileWriter {
  private:
   // Writes the buffer out; false, with errno set, when a write fails.
   bool write_buffer();
-  // Writes the buffer out, or removes the file and throws.
+  // Writes the buffer out while the pass produces, or removes this file
+  // and the partner and throws.
   void drain();
   // Closes the file and removes it.
   void remove();
-  // Removes the file and throws Fatal with the message for `error`.
-  [[noreturn]] void fail(int error);
+  // Removes the file (and the partner's, when `cut_short`) and throws Fatal
+  // with the message for `error`.
+  [[noreturn]] void fail(int error, bool cut_short);
 
   static constexpr int kBlock = 1 << 15;
   const char* cant_write_;
   std::string path_;
+  FileWriter* partner_ = nullptr;
   int fd_ = -1;
   int used_ = 0;
   char buffer_[kBlock];

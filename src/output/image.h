@@ -21,7 +21,10 @@ class Output {
   static constexpr std::size_t kSourceColumn = 40;
 
   Output(const RunState& run, Locations& loc, LineReader& reader, Console& console)
-      : run_(run), loc_(loc), reader_(reader), console_(console) {}
+      : run_(run), loc_(loc), reader_(reader), console_(console) {
+    out_file.pair_with(out_lstfile);
+    out_lstfile.pair_with(out_file);
+  }
 
   /// Places `code` at vcode_loc and advances it; in pass 2 also writes it.
   void emit(std::uint8_t code) {

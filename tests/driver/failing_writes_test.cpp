@@ -34,8 +34,9 @@ struct FailingFile {
   const char* source;
   const char* link;        // the output that is a link to /dev/full
   const char* message;     // printed after "Pass 2"
-  const char* kept;        // the other output, written whole ("" for none)
-  std::string kept_bytes;  // its content
+  const char* kept;        // the other output, written whole, or removed as cut short when kept_bytes is null
+  const char* kept_bytes;  // its content
+  std::size_t kept_size;
 };
 
 const std::string kShortListing = std::string("0000 00") + std::string(33, ' ') + "NOP\n" + "0001 80 00" +
@@ -44,12 +45,13 @@ const std::string kShortListing = std::string("0000 00") + std::string(33, ' ') 
 
 const FailingFile kFailingFiles[] = {
     {"image_at_close", kShort.c_str(), "prog.bin", "can't write file prog.bin: No space left on device\n", "prog.lst",
-     kShortListing},
+     kShortListing.c_str(), kShortListing.size()},
     {"listing_at_close", kShort.c_str(), "prog.lst", "can't write listing file prog.lst: No space left on device\n",
-     "prog.bin", std::string("\x00\x80\x00\x00", 4)},
-    {"image_during_pass_2", kLong.c_str(), "prog.bin", "can't write file prog.bin: No space left on device\n", "", ""},
+     "prog.bin", "\x00\x80\x00\x00", 4},
+    {"image_during_pass_2", kLong.c_str(), "prog.bin", "can't write file prog.bin: No space left on device\n",
+     "prog.lst", nullptr, 0},
     {"listing_during_pass_2", kLong.c_str(), "prog.lst", "can't write listing file prog.lst: No space left on device\n",
-     "", ""},
+     "prog.bin", nullptr, 0},
 };
 
 void PrintTo(const FailingFile& c, std::ostream* os) { *os << c.name; }
@@ -67,8 +69,10 @@ TEST_P(FailingFileWrite, EndsTheRunAndRemovesTheLink) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.path() / c.link))) << c.link << " is left";
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  if (*c.kept) {
-    EXPECT_EQ(scratch.read(c.kept), c.kept_bytes);
+  if (c.kept_bytes) {
+    EXPECT_EQ(scratch.read(c.kept), std::string(c.kept_bytes, c.kept_size));
+  } else {
+    EXPECT_FALSE(fs::exists(scratch.path() / c.kept)) << c.kept << ", cut short, is left";
   }
 }
 
