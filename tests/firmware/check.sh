@@ -174,6 +174,26 @@ if make -C "$work/make/project" TARNEL_MK="$prefix/share/tarnel/tarnel.mk" SREC_
 fi
 grep -q 'srecord' "$work/no-srec_cat-make.log" || { cat "$work/no-srec_cat-make.log"; fail "make: the error does not name srecord"; }
 
+echo "== tarnel-image: a line too long for the listing gives the whole image as HEX, and says so"
+image_tool=$prefix/libexec/tarnel/tarnel-image
+mkdir -p "$work/long/src"
+{ printf 'MOV R7,A ; %0220d\n' 0; printf 'ORG 1\nORG 8\nNOP\n'; } >"$work/long/src/long.a51"
+if "$image_tool" --tarnel "$tarnel" --hex -o "$work/long/out" "$work/long/src/long.a51" >"$work/long.log" 2>&1; then
+  srec_cat "$work/long/out/long.hex" -intel -o "$work/long/from_hex.bin" -binary
+  cmp -s "$work/long/from_hex.bin" "$work/long/out/long.bin" || fail "tarnel-image: the HEX is not the whole image"
+  grep -q 'holds the whole image' "$work/long.log" || fail "tarnel-image: no word on the whole image"
+  [[ ! -e $work/long/out/long.lst ]] || fail "tarnel-image: a listing it was not asked for is left"
+else
+  cat "$work/long.log"; fail "tarnel-image: the long line failed"
+fi
+
+echo "== tarnel-image: the source's own folder as the output folder is refused, the source kept"
+cp "$work/long/src/long.a51" "$work/long/kept.a51"
+if "$image_tool" --tarnel "$tarnel" -o "$work/long/src" "$work/long/src/long.a51" >"$work/same.log" 2>&1; then
+  fail "tarnel-image: the source's folder was taken as the output folder"
+fi
+cmp -s "$work/long/src/long.a51" "$work/long/kept.a51" || fail "tarnel-image: the source was changed"
+
 if ((failures)); then
   echo "$failures failed"
   exit 1
