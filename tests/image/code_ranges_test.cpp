@@ -4,17 +4,13 @@
 #include "image/code_ranges.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/assembler.h"
+#include "support/scratch.h"
 
-namespace fs = std::filesystem;
 using tarnel::image::Range;
 
 namespace {
@@ -26,22 +22,11 @@ struct Assembled {
 
 // Assembles `source` with a listing in a scratch folder.
 Assembled assemble(const std::string& source) {
-  char scratch[] = "/tmp/tarnel-ranges-XXXXXX";
-  EXPECT_NE(mkdtemp(scratch), nullptr);
-  const fs::path dir = scratch;
-  std::ofstream(dir / "prog.a51", std::ios::binary) << source;
-  const std::string name = (dir / "prog.a51").string();
-  const char* args[] = {"tarnel", name.c_str(), "l"};
-  tarnel::Console console;
-  EXPECT_EQ(tarnel::tarnel_main(3, args, console), 0) << console.text();
-  Assembled result;
-  std::ifstream in(dir / "prog.lst", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  result.listing = text.str();
-  result.image_size = fs::file_size(dir / "prog.bin");
-  fs::remove_all(dir);
-  return result;
+  const tarnel::tests::ScratchFolder scratch;
+  scratch.write("prog.a51", source);
+  tarnel::tests::RunResult run = scratch.run({"prog", "l"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  return {scratch.read("prog.lst"), std::filesystem::file_size(scratch.path() / "prog.bin")};
 }
 
 struct RangeCase {

@@ -4,15 +4,12 @@
 #include "image/include_scan.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "support/scratch.h"
 
 namespace {
 
@@ -42,18 +39,16 @@ TEST(IncludeScan, IncludeStatementName) {
 }
 
 TEST(IncludeScan, NestedIncludesAreNamedFromTheFolderTarnelRunsIn) {
-  char scratch[] = "/tmp/tarnel-includes-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const std::string dir = scratch;
-  fs::create_directories(dir + "/inc");
-  std::ofstream(dir + "/main.a51") << ".include \"inc/a.inc\"\nNOP\n.include \"b.inc\"\n.include \"inc/a.inc\"\n";
+  const tarnel::tests::ScratchFolder scratch;
+  const std::string dir = scratch.path().string();
+  scratch.write("main.a51", ".include \"inc/a.inc\"\nNOP\n.include \"b.inc\"\n.include \"inc/a.inc\"\n");
   // Names in inc/a.inc are relative to the folder tarnel runs in, not to inc/.
-  std::ofstream(dir + "/inc/a.inc") << ".include \"inc/c.inc\"\n.include \"missing.inc\"\n";
-  std::ofstream(dir + "/b.inc") << "; no includes\n";
-  std::ofstream(dir + "/inc/c.inc") << ".include \"inc/a.inc\"\n.include \"main.a51\"\n";  // a cycle
+  std::filesystem::create_directories(scratch.path() / "inc");
+  scratch.write("inc/a.inc", ".include \"inc/c.inc\"\n.include \"missing.inc\"\n");
+  scratch.write("b.inc", "; no includes\n");
+  scratch.write("inc/c.inc", ".include \"inc/a.inc\"\n.include \"main.a51\"\n");  // a cycle
   EXPECT_EQ(tarnel::image::included_files(dir + "/main.a51", dir),
             (std::vector<std::string>{dir + "/inc/a.inc", dir + "/b.inc", dir + "/inc/c.inc"}));
-  fs::remove_all(dir);
 }
 
 TEST(IncludeScan, DependencyText) {
