@@ -35,6 +35,15 @@ done
 
 tarnel=$prefix/bin/tarnel
 failures=0
+
+# Before a file is changed: enough time for its new time stamp to be later
+# than the outputs' (a second where the file system keeps whole seconds).
+: >"$work/stamp"
+if [[ $(stat -c %y "$work/stamp") == *.000000000* ]]; then
+  settle() { sleep 1; }
+else
+  settle() { sleep 0.05; }
+fi
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The code of project/src/main.a51 as srec_info shows the HEX: the ORG fill
@@ -96,27 +105,27 @@ exercise() {  # way, project, output folder, build command...
   [[ $(stat -c %Y.%y "$out/main.bin") == "$stamp" ]] || fail "$way: the second build assembled again"
 
   echo "== $way: a change to the included file assembles again"
-  sleep 1
+  settle
   sed -i 's/^DELAY .*/DELAY           EQU 30/' "$project/src/inc/board.inc"
   "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build after the change failed"; }
   check_outputs "$way" "$out" "$project"
   grep -q '^0030 7F 1E ' "$out/main.lst" || fail "$way: the new DELAY is not in the listing"
 
   echo "== $way: a file that the included file includes"
-  sleep 1
+  settle
   printf '; pins.inc, included by board.inc\nBLINK_PIN       EQU P1.1\n' >"$project/src/inc/pins.inc"
   printf '; board.inc, its pin from pins.inc\n.include "inc/pins.inc"\nDELAY           EQU 30\n' \
     >"$project/src/inc/board.inc"
   "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build with pins.inc failed"; }
   check_outputs "$way" "$out" "$project"
-  sleep 1
+  settle
   sed -i 's/P1\.1/P1.2/' "$project/src/inc/pins.inc"
   "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build after changing pins.inc failed"; }
   check_outputs "$way" "$out" "$project"
   grep -q '^0032 B2 92 ' "$out/main.lst" || fail "$way: the change to pins.inc did not assemble again"
 
   echo "== $way: an error in the included file (pass 1) fails the build and leaves no image"
-  sleep 1
+  settle
   cp "$project/src/inc/pins.inc" "$work/pins.inc.good"
   printf '        MOV A,\n' >>"$project/src/inc/pins.inc"
   if "$@" >"$log" 2>&1; then fail "$way: the build with a pass-1 error succeeded"; fi
@@ -126,7 +135,7 @@ exercise() {  # way, project, output folder, build command...
   no_outputs "$way" "$out" "the build after the failed one"
 
   echo "== $way: an error in the main source (pass 2) fails the build and leaves no image"
-  sleep 1
+  settle
   cp "$work/pins.inc.good" "$project/src/inc/pins.inc"
   cp "$project/src/main.a51" "$work/main.a51.good"
   printf '        LJMP nowhere\n' >>"$project/src/main.a51"
@@ -134,7 +143,7 @@ exercise() {  # way, project, output folder, build command...
   no_outputs "$way" "$out" "the failed build"
 
   echo "== $way: mended, it builds again"
-  sleep 1
+  settle
   cp "$work/main.a51.good" "$project/src/main.a51"
   "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build after the mend failed"; }
   check_outputs "$way" "$out" "$project"
