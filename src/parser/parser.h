@@ -11,6 +11,12 @@ namespace tarnel {
 class Diagnostics;
 class Scanner;
 
+/// The observer of the program's parse: its calls compile to nothing.
+struct Unobserved {
+  void read(int /*token*/) {}
+  void reduced(int /*rule*/, std::int16_t /*value*/) {}
+};
+
 class Parser {
  public:
   static constexpr int kStackSize = 150;
@@ -20,6 +26,14 @@ class Parser {
   /// Parses the whole input of one pass: 0 when it was accepted at its end,
   /// 1 when the parse was abandoned (an error has been reported then).
   int yyparse();
+
+  /// yyparse, telling `observer` what it does: observer.read(token) for each
+  /// token it reads, observer.reduced(rule, $$) after each reduction that
+  /// runs something (the rules marked kAction and kRecovery in the grammar;
+  /// the loop does not reduce the others one by one). Defined in the
+  /// generated parse_loop.h; yyparse is parse with an Unobserved.
+  template <typename Observer>
+  int parse(Observer& observer);
 
  private:
   Scanner& scanner_;
