@@ -293,7 +293,7 @@ std::string LoopWriter::reduce_code(int rule, const char* indent, bool with_text
   std::ostringstream code;
   code << indent << "yyv[top] = actions_.reduce(" << rule << ", RuleArgs{yyv + top - 1, yyt + top - 1}, yyv[top]);";
   if (with_text) code << "  // " << rule_comment(rule);
-  code << "\n" << indent << "observer.reduced(" << rule << ", yyv[top]);\n";
+  code << "\n" << indent << "Observer::reduced(" << rule << ", yyv[top]);\n";
   return code.str();
 }
 
@@ -388,7 +388,7 @@ void LoopWriter::write_head(std::ostream& out) const {
   }
   out << "\n"
       << "template <typename Observer>\n"
-      << "int Parser::parse(Observer& observer) {\n"
+      << "int Parser::parse() {\n"
       << "  using namespace tables;\n"
       << "  int yychar = -1;  // the lookahead token, or -1 when none is held\n"
       << "  int yyerrflag = 0;\n"
@@ -422,7 +422,7 @@ void LoopWriter::write_state(std::ostream& out, int state) {
   }
   out << "  if (yychar < 0) {\n"
       << "    yychar = scanner_.yylex();  // never negative\n"
-      << "    observer.read(yychar);\n"
+      << "    Observer::read(yychar);\n"
       << "  }\n"
       << "  switch (yychar) {\n";
   for (const auto& c : token_cases_[state]) {
@@ -454,7 +454,7 @@ void LoopWriter::write_reductions(std::ostream& out) const {
         break;
       case RuleAction::kRecovery:
         out << "  yyerrflag = 0;  // error recovery is over\n"
-            << "  observer.reduced(" << r << ", yyv[top]);\n";
+            << "  Observer::reduced(" << r << ", yyv[top]);\n";
         break;
     }
     out << "  goto " << goto_label(a_.rules[r].lhs) << ";\n";
@@ -503,8 +503,7 @@ void write_loop_instance(std::ostream& out) {
       << "#include \"parse_loop.h\"\n\n"
       << "namespace tarnel {\n\n"
       << "int Parser::yyparse() {\n"
-      << "  Unobserved none;\n"
-      << "  return parse(none);\n"
+      << "  return parse<Unobserved>();\n"
       << "}\n\n}  // namespace tarnel\n";
 }
 

@@ -13,8 +13,8 @@ class Scanner;
 
 /// The observer of the program's parse: its calls compile to nothing.
 struct Unobserved {
-  void read(int /*token*/) {}
-  void reduced(int /*rule*/, std::int16_t /*value*/) {}
+  static void read(int /*token*/) {}
+  static void reduced(int /*rule*/, std::int16_t /*value*/) {}
 };
 
 class Parser {
@@ -27,13 +27,15 @@ class Parser {
   /// 1 when the parse was abandoned (an error has been reported then).
   int yyparse();
 
-  /// yyparse, telling `observer` what it does: observer.read(token) for each
-  /// token it reads, observer.reduced(rule, $$) after each reduction that
+  /// yyparse, telling Observer what it does: Observer::read(token) for each
+  /// token it reads, Observer::reduced(rule, $$) after each reduction that
   /// runs something (the rules marked kAction and kRecovery in the grammar;
-  /// the loop does not reduce the others one by one). Defined in the
-  /// generated parse_loop.h; yyparse is parse with an Unobserved.
+  /// the loop does not reduce the others one by one). The two are static,
+  /// so that the program's parse, parse<Unobserved> (which is yyparse),
+  /// takes no argument and compiles to the bare loop. Defined in the
+  /// generated parse_loop.h.
   template <typename Observer>
-  int parse(Observer& observer);
+  int parse();
 
  private:
   Scanner& scanner_;
@@ -44,7 +46,7 @@ class Parser {
   void keep_label_name(int entry);  // the last LABEL's name, to yyt[entry]
 
   // The state and value stacks. yychar, yyval and yyerrflag are locals of
-  // yyparse, since every call starts them afresh.
+  // the loop, since every call starts them afresh.
   std::int16_t yys[kStackSize];
   std::int16_t yyv[kStackSize];
   LabelName yyt[kStackSize];  // names of LABEL tokens, beside their entries

@@ -29,21 +29,22 @@ struct Assembled {
 };
 
 // Assembles `source` (relative to the current folder), parsing each pass
-// with `parse(pieces, record)`; a run cut short ends as the driver ends it.
+// with `parse(pieces)` and recording what it does; a run cut short ends as
+// the driver ends it.
 template <typename Parse>
 Assembled assemble(const std::string& source, Parse parse) {
   auto pieces = std::make_unique<AssemblyPieces>();
   Assembled run;
   if (!pieces->open(source)) return run;
-  ParseRecord record;
+  ParseRecord::to = &run.events;
   try {
-    pieces->run_passes([&] { run.results.push_back(parse(*pieces, record)); });
+    pieces->run_passes([&] { run.results.push_back(parse(*pieces)); });
   } catch (const Fatal& fatal) {
     pieces->console.write(fatal.message);
   } catch (const std::bad_alloc&) {
     pieces->console.write("out of memory\n");
   }
-  run.events = std::move(record.events);
+  ParseRecord::to = nullptr;
   run.console = pieces->console.text();
   return run;
 }
@@ -106,10 +107,9 @@ TEST(ParseLoop, MakesTheReferenceParsersReductionsOnEveryGoldenSource) {
   for (const auto& [folder, source] : list) {
     SCOPED_TRACE(folder / source);
     fs::current_path(folder);
-    const Assembled loop =
-        assemble(source, [](AssemblyPieces& p, ParseRecord& record) { return p.parser.parse(record); });
-    const Assembled reference = assemble(source, [&](AssemblyPieces& p, ParseRecord& record) {
-      return ReferenceParser(automaton, tables, p.scanner, p.actions, p.diag).parse(record);
+    const Assembled loop = assemble(source, [](AssemblyPieces& p) { return p.parser.parse<ParseRecord>(); });
+    const Assembled reference = assemble(source, [&](AssemblyPieces& p) {
+      return ReferenceParser(automaton, tables, p.scanner, p.actions, p.diag).parse();
     });
     fs::current_path(home);
     EXPECT_EQ(first_difference(loop.events, seen_by_the_loop(reference.events, automaton), automaton), "");

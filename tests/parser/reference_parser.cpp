@@ -11,7 +11,7 @@
 
 namespace tarnel {
 
-int ReferenceParser::parse(ParseRecord& record) {
+int ReferenceParser::parse() {
   using grammar::RuleAction;
   int yychar = -1;  // the lookahead, or -1 when none is held
   int yyerrflag = 0;
@@ -36,7 +36,7 @@ int ReferenceParser::parse(ParseRecord& record) {
       if (yychar < 0) {
         yychar = scanner_.yylex();
         if (yychar < 0) yychar = 0;
-        record.read(yychar);
+        ParseRecord::read(yychar);
       }
       const int column = yychar < TOKEN_LIMIT ? t_.column[yychar] : t_.action_stride - 1;
       const int act = t_.act(state, column);
@@ -60,7 +60,7 @@ int ReferenceParser::parse(ParseRecord& record) {
         yyval = actions_.reduce(rule, RuleArgs{yyv_ + top, yyt_ + top}, yyval);
       else if (r.action == RuleAction::kRecovery)
         yyerrflag = 0;
-      record.reduced(rule, yyval);
+      ParseRecord::reduced(rule, yyval);
       state = t_.goto_state(yys_[top], r.lhs);
       if (state < 0) return 1;
       continue;

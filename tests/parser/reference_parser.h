@@ -26,11 +26,12 @@ struct ParseEvent {
   bool operator==(const ParseEvent&) const = default;
 };
 
-/// Records what a parse does; an observer for Parser::parse.
+/// Records what a parse does, to the list `to` points at: the observer of
+/// Parser::parse<ParseRecord> (whose calls are static) and of the reference.
 struct ParseRecord {
-  std::vector<ParseEvent> events;
-  void read(int token) { events.push_back({ParseEvent::kRead, token, 0}); }
-  void reduced(int rule, std::int16_t value) { events.push_back({ParseEvent::kReduced, rule, value}); }
+  static inline std::vector<ParseEvent>* to = nullptr;
+  static void read(int token) { to->push_back({ParseEvent::kRead, token, 0}); }
+  static void reduced(int rule, std::int16_t value) { to->push_back({ParseEvent::kReduced, rule, value}); }
 };
 
 class ReferenceParser {
@@ -40,9 +41,9 @@ class ReferenceParser {
                   Diagnostics& diag)
       : a_(automaton), t_(tables), scanner_(scanner), actions_(actions), diag_(diag) {}
 
-  /// Parses one pass as yyparse does and returns what it returns; records
-  /// each token read and each reduction.
-  int parse(ParseRecord& record);
+  /// Parses one pass as yyparse does and returns what it returns; tells
+  /// ParseRecord each token read and each reduction.
+  int parse();
 
  private:
   const lr::Automaton& a_;
