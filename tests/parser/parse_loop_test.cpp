@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "assembly_pieces.h"
+#include "driver/assembly.h"
 #include "parser/lr_tables.h"
 #include "reference_parser.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -28,24 +29,33 @@ struct Assembled {
   std::string console;
 };
 
-// Assembles `source` (relative to the current folder), parsing each pass
-// with `parse(pieces)` and recording what it does; a run cut short ends as
-// the driver ends it.
+// Assembles `source` (relative to the current folder) as the driver does,
+// but with each pass parsed by `parse(assembly)`, and records what the parse
+// does; a run cut short ends as the driver ends it.
 template <typename Parse>
 Assembled assemble(const std::string& source, Parse parse) {
-  auto pieces = std::make_unique<AssemblyPieces>();
   Assembled run;
-  if (!pieces->open(source)) return run;
+  Console console;
+  auto as = std::make_unique<Assembly>(console);
+  as->source.src_file_name = source;
+  as->source.src_file = SourceFile::open(source);
+  if (!as->source.src_file) return run;
   ParseRecord::to = &run.events;
+  auto parse_pass = [&] { run.results.push_back(parse(*as)); };
   try {
-    pieces->run_passes([&] { run.results.push_back(parse(*pieces)); });
+    as->run_pass(1, parse_pass);
+    if (as->diag.n_errors == 0) {
+      as->source.src_file->rewind();
+      as->source.src_line = 0;
+      as->run_pass(2, parse_pass);
+    }
   } catch (const Fatal& fatal) {
-    pieces->console.write(fatal.message);
+    console.write(fatal.message);
   } catch (const std::bad_alloc&) {
-    pieces->console.write("out of memory\n");
+    console.write("out of memory\n");
   }
   ParseRecord::to = nullptr;
-  run.console = pieces->console.text();
+  run.console = console.text();
   return run;
 }
 
@@ -103,15 +113,16 @@ TEST(ParseLoop, MakesTheReferenceParsersReductionsOnEveryGoldenSource) {
   const lr::ParseTables tables = lr::derive_tables(automaton);
   const auto list = sources();
   ASSERT_FALSE(list.empty());
-  const fs::path home = fs::current_path();
   for (const auto& [folder, source] : list) {
     SCOPED_TRACE(folder / source);
-    fs::current_path(folder);
-    const Assembled loop = assemble(source, [](AssemblyPieces& p) { return p.parser.parse<ParseRecord>(); });
-    const Assembled reference = assemble(source, [&](AssemblyPieces& p) {
-      return ReferenceParser(automaton, tables, p.scanner, p.actions, p.diag).parse();
-    });
-    fs::current_path(home);
+    Assembled loop, reference;
+    {
+      const tests::EnteredFolder entered(folder);  // the runs read, and write nothing
+      loop = assemble(source, [](Assembly& as) { return as.parser.parse<ParseRecord>(); });
+      reference = assemble(source, [&](Assembly& as) {
+        return ReferenceParser(automaton, tables, as.scanner, as.actions, as.diag).parse();
+      });
+    }
     EXPECT_EQ(first_difference(loop.events, seen_by_the_loop(reference.events, automaton), automaton), "");
     EXPECT_EQ(loop.results, reference.results);
     EXPECT_EQ(loop.console, reference.console);

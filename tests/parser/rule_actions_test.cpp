@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "assembly_pieces.h"
+#include "driver/assembly.h"
 #include "parser/grammar.h"
 #include "parser/reduce.h"
 
@@ -56,21 +56,22 @@ struct Effects {
   }
 };
 
-Effects effects_of(AssemblyPieces& p, std::int16_t value) {
+Effects effects_of(Assembly& as, const Console& console, std::int16_t value) {
   return {value,
-          p.loc,
-          p.diag.n_errors,
-          p.console.text(),
-          p.symbols.n_symbols(),
-          p.output.liststr.size,
-          p.scanner.cflag,
-          p.includes.depth()};
+          as.loc,
+          as.diag.n_errors,
+          console.text(),
+          as.symbols.n_symbols(),
+          as.output.liststr.size,
+          as.scanner.cflag,
+          as.includes.depth()};
 }
 
 // What the action of `rule` changes in the set-up of `probe`; empty when
 // nothing.
 std::string run_action(int rule, const Probe& probe) {
-  auto p = std::make_unique<AssemblyPieces>();
+  Console console;
+  auto p = std::make_unique<Assembly>(console);
   p->run.pass = probe.pass;
   p->run.listflag = 1;
   p->loc = Locations{0x0100, 0x0103, 0x0010};
@@ -85,9 +86,9 @@ std::string run_action(int rule, const Probe& probe) {
   LabelName text[9];
   for (int i = 2; i <= 8; ++i) v[i] = kOthers[i - 2];
   for (auto& t : text) t.assign("probe");
-  const Effects before = effects_of(*p, v[1]);
+  const Effects before = effects_of(*p, console, v[1]);
   const std::int16_t value = p->actions.reduce(rule, RuleArgs{v, text}, v[1]);
-  return effects_of(*p, value).differences(before);
+  return effects_of(*p, console, value).differences(before);
 }
 
 TEST(RuleActions, RunJustForTheRulesThatTheGrammarMarksKAction) {

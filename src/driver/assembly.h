@@ -1,10 +1,6 @@
-// The pieces of one assembly, wired as the driver wires them but without
-// the image and listing files, for tests that run a parser or the rule
-// actions by hand.
+// Everything one run of the assembler holds, wired together: the driver runs
+// it, and tests take its pieces in hand.
 #pragma once
-
-#include <memory>
-#include <string>
 
 #include "base/console.h"
 #include "base/diagnostics.h"
@@ -22,8 +18,8 @@
 
 namespace tarnel {
 
-struct AssemblyPieces {
-  AssemblyPieces()
+struct Assembly {
+  explicit Assembly(Console& console)
       : diag(console),
         equ(run, diag),
         reader(run, source, equ, diag),
@@ -34,7 +30,6 @@ struct AssemblyPieces {
         actions(run, loc, symbols, output, includes, scanner, diag),
         parser(scanner, actions, diag) {}
 
-  Console console;
   RunState run;
   CurrentSource source;
   Locations loc;
@@ -48,26 +43,17 @@ struct AssemblyPieces {
   Actions actions;
   Parser parser;
 
-  /// Makes `path` the main source; false when it cannot be opened.
-  bool open(const std::string& path) {
-    source.src_file_name = path;
-    source.src_file = SourceFile::open(path);
-    return source.src_file != nullptr;
+  /// Runs pass `pass` over the source from where it stands: the location
+  /// counters start at 0, then `parse()` parses the pass (yyparse, unless a
+  /// test parses otherwise).
+  template <typename Parse>
+  void run_pass(int pass, Parse parse) {
+    loc = Locations{};
+    run.pass = pass;
+    parse();
   }
-
-  /// Runs pass 1 and, when it reported no error, pass 2 over the source, as
-  /// the driver does; `parse_pass()` parses one pass.
-  template <typename ParsePass>
-  void run_passes(ParsePass parse_pass) {
-    loc = Locations{};
-    run.pass = 1;
-    parse_pass();
-    if (diag.n_errors != 0) return;
-    source.src_file->rewind();
-    source.src_line = 0;
-    loc = Locations{};
-    run.pass = 2;
-    parse_pass();
+  void run_pass(int pass) {
+    run_pass(pass, [this] { parser.yyparse(); });
   }
 };
 
