@@ -2,6 +2,7 @@
 // the parse loop that runs on them, as C++ source files. Fails the build on
 // any conflict.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -323,7 +324,8 @@ std::string LoopWriter::block_label(const std::string& code) {
   const std::string call = "actions_.reduce(";
   for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1))
     base += "reduce_" + code.substr(at + call.size(), code.find(',', at) - at - call.size()) + "_";
-  const std::size_t jump = code.rfind("goto ");
+  const std::size_t last = code.rfind('\n', code.size() - 2) + 1;  // the last statement
+  const std::size_t jump = code.find("goto ", last);
   base += jump == std::string::npos ? "to_end" : "to_" + code.substr(jump + 5, code.find(';', jump) - jump - 5);
   std::string name = base;
   for (int n = 2; !label_names_.insert(name).second; ++n) name = base + "_" + std::to_string(n);
