@@ -7,55 +7,13 @@
 #include <algorithm>
 #include <string>
 
-#include "base/diagnostics.h"
 #include "base/messages.h"
-#include "base/run_state.h"
+#include "driver/assembly.h"
 #include "driver/file_names.h"
-#include "input/equ.h"
-#include "input/include_stack.h"
-#include "input/line_reader.h"
 #include "input/source_file.h"
-#include "lexer/scanner.h"
-#include "output/image.h"
-#include "parser/actions.h"
-#include "parser/parser.h"
-#include "symbols/symbol_table.h"
 
 namespace tarnel {
 namespace {
-
-// Everything one run holds, wired together.
-struct Assembly {
-  explicit Assembly(Console& console)
-      : diag(console),
-        equ(run, diag),
-        reader(run, source, equ, diag),
-        includes(source, diag),
-        scanner(run, reader, includes, diag),
-        symbols(run, loc, diag),
-        output(run, loc, reader, console),
-        actions(run, loc, symbols, output, includes, scanner, diag),
-        parser(scanner, actions, diag) {}
-
-  RunState run;
-  CurrentSource source;
-  Locations loc;
-  Diagnostics diag;
-  EquTable equ;
-  LineReader reader;
-  IncludeStack includes;
-  Scanner scanner;
-  SymbolTable symbols;
-  Output output;
-  Actions actions;
-  Parser parser;
-
-  void run_pass(int pass) {
-    loc = Locations{};
-    run.pass = pass;
-    parser.yyparse();
-  }
-};
 
 // True when `path` names the same file as the open source.
 bool is_same_file(const std::string& path, const SourceFile& source) {
