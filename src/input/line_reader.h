@@ -21,16 +21,14 @@ namespace tarnel {
 
 inline constexpr int kEndOfFile = -1;
 
-/// Diagnostics learn the current file, line and processed line from the
-/// reader, which owns them.
-class LineReader final : public SourcePlace {
+class LineReader {
  public:
   static constexpr int kRawLineSize = 256;
   static_assert(kRawLineSize <= EquTable::kMaxLine);
 
   LineReader(const RunState& run, CurrentSource& source, EquTable& equ, Diagnostics& diag)
       : run_(run), source_(source), equ_(equ), diag_(diag) {
-    diag.attach(*this);
+    diag.attach(place_);
   }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -115,18 +113,14 @@ class LineReader final : public SourcePlace {
   }
 
   /// The processed line as diagnostics show it and the listing prints it:
-  /// a C string, so a NUL byte in the line ends the text there.
+  /// whole, NUL bytes and its newline included.
   std::string_view line() {
     if (deferred_) build_deferred();
-    std::string_view text = mytmpstr.view();
-    return text.substr(0, text.find('\0'));
+    return mytmpstr.view();
   }
 
-  std::string_view file_name() const override { return source_.src_file_name; }
-  int line_number() const override { return source_.src_line; }
   /// How many positions of the processed line have been handed out.
   int read_offset() const { return myptrb; }
-  std::string_view shown_line() override { return line(); }
 
  private:
   int next_slow();
@@ -157,6 +151,18 @@ class LineReader final : public SourcePlace {
   bool deferred_ = false;
   int deferred_length_ = 0;
   char deferred_raw_[kRawLineSize + EquTable::kReadPast] = {};
+
+  // Diagnostics learn the current file, line and processed line from the
+  // reader, which owns them. Kept last, away from the members read per
+  // character.
+  struct Place final : SourcePlace {
+    explicit Place(LineReader& reader) : reader(reader) {}
+    std::string_view file_name() const override { return reader.source_.src_file_name; }
+    int line_number() const override { return reader.source_.src_line; }
+    std::string_view shown_line() override { return reader.line(); }
+    LineReader& reader;
+  };
+  Place place_{*this};
 };
 
 }  // namespace tarnel

@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "driver/assembler.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -68,17 +69,13 @@ void write_program(const fs::path& dir) {
 
 TEST(Soak, MemoryAndOpenFilesStayFlat) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers keep freed memory aside; RSS says nothing there";
-  char scratch[] = "/tmp/tarnel-soak-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const fs::path work = scratch;
-  write_program(work);
-  const fs::path home = fs::current_path();
-  fs::current_path(work);
+  const tarnel::tests::ScratchFolder scratch;
+  write_program(scratch.path());
 
-  const char* argv[] = {"tarnel", "prog", "l"};
+  const std::vector<std::string> args{"prog", "l"};
   auto run = [&] {
-    tarnel::Console console;
-    EXPECT_EQ(tarnel::tarnel_main(3, argv, console), 0) << console.text();
+    const tarnel::tests::RunResult r = scratch.run(args);
+    EXPECT_EQ(r.status, 0) << r.console;
   };
   for (int i = 0; i < 20; ++i) run();  // warm-up: the allocator settles
   const int files_before = open_files();
@@ -88,8 +85,6 @@ TEST(Soak, MemoryAndOpenFilesStayFlat) {
   const long heap_after = heap_in_use();
   const long after = resident_bytes();
   const int files_after = open_files();
-  fs::current_path(home);
-  fs::remove_all(work);
 
   ASSERT_GT(before, 0);
   // Resident memory, with a generous margin for the allocator; the heap in
