@@ -11,7 +11,7 @@
 #include "input/line_reader.h"
 #include "input/source_file.h"
 #include "lexer/scanner.h"
-#include "output/image.h"
+#include "output/output.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
 #include "symbols/symbol_table.h"
