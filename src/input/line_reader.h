@@ -117,7 +117,6 @@ class LineReader {
   /// whole, NUL bytes and its newline included.
   std::string_view line() { return whole_line().view(); }
 
-
  private:
   int next_slow();
   bool read_line();
