@@ -16,7 +16,7 @@
 #include "input/source_file.h"
 #include "input/source_provider.h"
 #include "lexer/scanner.h"
-#include "output/image.h"
+#include "output/output.h"
 #include "parser/actions.h"
 #include "parser/parser.h"
 #include "symbols/symbol_table.h"

@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "input/include_stack.h"
 #include "lexer/scanner.h"
-#include "output/image.h"
+#include "output/output.h"
 #include "parser/actions.h"
 #include "symbols/symbol_table.h"
 
