@@ -134,7 +134,8 @@ int EquTable::equsearch_definition(const char* srcstr, int len) {
   }
   if (run_.pass == 2) return 1;
   names_.add(name, text);
-  if (diag_.recorder) diag_.recorder->equ(name, text);
+  if (diag_.recorder) [[unlikely]]
+    diag_.recorder->equ(name, text);
   return 1;
 }
 
