@@ -2,6 +2,7 @@
 # of it ("cpack -G DEB" in the build folder: tarnel_VERSION_ARCH.deb).
 #
 #   bin/tarnel                         the assembler
+#   bin/tarnel-lint                    the checker (tools/lint)
 #   libexec/tarnel/tarnel-image        the helper of firmware builds
 #   share/cmake/tarnel/                find_package(tarnel): tarnel::tarnel, tarnel_add_image()
 #   share/tarnel/tarnel.mk             the same for GNU make
