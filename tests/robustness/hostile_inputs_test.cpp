@@ -50,10 +50,6 @@ std::string both_passes(const std::string& diagnostics, int errors, unsigned cod
   return kBanner + "Pass 1\nPass 2\n" + diagnostics + summary(errors, code, data);
 }
 
-/// A line holding a NUL byte is shown as a C string, in diagnostics and in
-/// the listing: up to the NUL, without the line's newline.
-std::string shown(const std::string& line) { return line.substr(0, line.find('\0')); }
-
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 /// Writes plain files into the scratch folder.
@@ -85,8 +81,8 @@ struct Lcg {
 
 // Lines of stray bytes: NUL, control characters, bytes 0x80 to 0xFF and
 // punctuation that no statement starts with, with blanks and tabs between.
-// Each line that holds one is a "syntax error" showing the line, tabs as
-// blanks; an empty line is none.
+// Each line that holds one is a "syntax error" showing the whole line, NUL
+// bytes and newline included, tabs as blanks; an empty line is none.
 struct StrayBytes {
   std::string source, console;
   int errors = 0;
@@ -116,7 +112,7 @@ StrayBytes stray_bytes() {
     std::string text = lines[i] + "\n";
     for (char& c : text)
       if (c == '\t') c = ' ';
-    diagnostics += diag("prog.a51", static_cast<int>(i + 1), "syntax error", shown(text));
+    diagnostics += diag("prog.a51", static_cast<int>(i + 1), "syntax error", text);
     ++out.errors;
   }
   out.console = stopped_after_pass1(diagnostics, out.errors, 0xFFFF, 0xFFFF);
@@ -167,6 +163,13 @@ std::string labels_source() {
   return s;
 }
 
+// 1024 definitions in pass 1; pass 2 meets one more, on the last line but
+// one, where an EQU defined below closes a block comment in pass 2 only.
+std::string full_table_and_one_more_in_pass_2_source() {
+  std::string s = labels_source().substr(0, labels_source().find("G513:"));
+  return s + "DB 1 { K\nlate: NOP {\n}\nK EQU }\n";
+}
+
 std::string equ_names_source() {
   std::string s;
   for (int i = 0; i < 300; ++i) {
@@ -203,6 +206,15 @@ std::vector<Hostile> rows() {
        kBanner + "Pass 1\nfatal: symbol table overflow - TARNEL aborted\n",
        1,
        {{"prog.bin", ""}}},
+
+      // A 1025th definition in pass 2 is no overflow: it is past the table
+      // pass 1 made, a phase error.
+      {"one_more_label_in_pass_2_than_a_full_table_holds",
+       files({{"prog.a51", full_table_and_one_more_in_pass_2_source()}}),
+       {"prog"},
+       both_passes(diag("prog.a51", 1026, "Phase error between passes", "late: NOP {\n"), 1, 0x0001, 0xFFFF),
+       1,
+       {{"prog.bin", "\x01\x00"s}}},
 
       {"three_hundred_equ_names",
        files({{"prog.a51", equ_names_source()}}),

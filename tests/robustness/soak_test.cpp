@@ -4,9 +4,12 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,16 +20,16 @@ namespace fs = std::filesystem;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+#define TARNEL_SOAK_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
+#define TARNEL_SOAK_SANITIZED 1
 #endif
-#else
-constexpr bool kSanitized = false;
 #endif
+#ifndef TARNEL_SOAK_SANITIZED
+#define TARNEL_SOAK_SANITIZED 0
+#endif
+constexpr bool kSanitized = TARNEL_SOAK_SANITIZED;
 
 long resident_bytes() {
   long size = 0, resident = 0;
@@ -37,11 +40,13 @@ long resident_bytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-// Bytes the allocator has handed out and not got back.
-long heap_in_use() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<long>(info.uordblks + info.hblkhd);
-}
+// Bytes operator new has handed out and not got back (the assembler
+// allocates through it alone). They are counted as they go, not asked of
+// the allocator, which counts the freed blocks it keeps for reuse as in use;
+// how many it keeps drifts with the sizes and the order of earlier frees.
+std::atomic<long> live_bytes{0};
+
+long heap_in_use() { return live_bytes.load(std::memory_order_relaxed); }
 
 int open_files() {
   int n = 0;
@@ -95,3 +100,22 @@ TEST(Soak, MemoryAndOpenFilesStayFlat) {
 }
 
 }  // namespace
+
+#if !TARNEL_SOAK_SANITIZED
+// The whole test program allocates through these (the other forms of new
+// and delete forward to them); the sanitizers keep their own.
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (!p) throw std::bad_alloc();
+  live_bytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  live_bytes.fetch_sub(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#endif

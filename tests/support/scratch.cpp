@@ -40,24 +40,12 @@ void ScratchFolder::write(const fs::path& name, std::string_view bytes) const {
 
 std::string ScratchFolder::read(const fs::path& name) const { return read_file(path_ / name); }
 
-namespace {
+EnteredFolder::EnteredFolder(const fs::path& dir) : home_(fs::current_path()) { fs::current_path(dir); }
 
-// The scratch folder is the working folder while this lives.
-class Entered {
- public:
-  explicit Entered(const fs::path& dir) : home_(fs::current_path()) { fs::current_path(dir); }
-  ~Entered() {
-    std::error_code ignored;
-    fs::current_path(home_, ignored);
-  }
-  Entered(const Entered&) = delete;
-  Entered& operator=(const Entered&) = delete;
-
- private:
-  fs::path home_;
-};
-
-}  // namespace
+EnteredFolder::~EnteredFolder() {
+  std::error_code ignored;
+  fs::current_path(home_, ignored);
+}
 
 RunResult ScratchFolder::run(const std::vector<std::string>& args) const {
   std::vector<const char*> argv{"tarnel"};
@@ -65,7 +53,7 @@ RunResult ScratchFolder::run(const std::vector<std::string>& args) const {
   RunResult result;
   Console console;
   {
-    const Entered entered(path_);
+    const EnteredFolder entered(path_);
     result.status = tarnel_main(static_cast<int>(argv.size()), argv.data(), console);
   }
   result.console = console.text();

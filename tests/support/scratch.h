@@ -18,6 +18,19 @@ struct RunResult {
   int status = 0;
 };
 
+/// `dir` is the working folder while this lives; the one before is given
+/// back afterwards.
+class EnteredFolder {
+ public:
+  explicit EnteredFolder(const std::filesystem::path& dir);
+  ~EnteredFolder();
+  EnteredFolder(const EnteredFolder&) = delete;
+  EnteredFolder& operator=(const EnteredFolder&) = delete;
+
+ private:
+  std::filesystem::path home_;
+};
+
 /// An empty folder of its own under the temporary folder, removed with all
 /// it holds when the object goes. The constructor throws when the folder
 /// can't be made, which fails the test at once.

@@ -5,26 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "support/scratch.h"
 
 namespace {
+
+// Replaces every `from` in `text` by `to`.
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
 
 // The row's form with a sample in each operand's place.
 std::string sample_line(const tarnel::isa::Instruction& row) {
   std::string ops(row.operands);
   char page[16];
   std::snprintf(page, sizeof page, "%Xh", (row.opcode >> 5) << 8);  // AJMP/ACALL: bits 7-5 are the page
-  ops = std::regex_replace(ops, std::regex("addr11"), page);
-  ops = std::regex_replace(ops, std::regex("addr16"), "1234h");
-  ops = std::regex_replace(ops, std::regex("#data16"), "#1234h");
-  ops = std::regex_replace(ops, std::regex("#data"), "#5");
-  ops = std::regex_replace(ops, std::regex("direct,direct"), "30h,31h");
-  ops = std::regex_replace(ops, std::regex("direct"), "30h");
-  ops = std::regex_replace(ops, std::regex("bit"), "20h.1");
-  ops = std::regex_replace(ops, std::regex("rel"), "$");
+  const std::pair<std::string_view, std::string_view> kSamples[] = {
+      {"addr11", page},  {"addr16", "1234h"}, {"#data16", "#1234h"}, {"#data", "#5"}, {"direct,direct", "30h,31h"},
+      {"direct", "30h"}, {"bit", "20h.1"},    {"rel", "$"}};
+  for (const auto& [from, to] : kSamples) replace_all(ops, from, to);
   return std::string(row.mnemonic) + (ops.empty() ? "" : " " + ops);
 }
 
