@@ -6,8 +6,9 @@
 # file it changes nothing else in the program but costs 0.19 M instructions
 # of the 64 KB benchmark program through the inlining it shifts. The helper
 # tarnel-image gets all of it. Not with the sanitizers or the fuzzer, which
-# bring checks of their own.
-if(TARNEL_SANITIZE OR TARNEL_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+# bring checks of their own, nor in the WebAssembly build (web/), whose
+# linker and runtime have neither stack guard nor relocations to protect.
+if(TARNEL_SANITIZE OR TARNEL_FUZZ OR EMSCRIPTEN OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   return()
 endif()
 add_compile_options(-fstack-protector-strong)
