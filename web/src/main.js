@@ -31,7 +31,9 @@ const $ = (id) => document.getElementById(id);
 
 const files = new Map();  // name -> EditorState
 let active = null;
-let last = null;  // the last run shown: { result, lines, byLine, ownerOfListingLine, files }
+// The last run shown: { result, sources, main, fileOf (record file -> tab
+// name), byLine ("name:line" -> statements), owner (listing line -> statement) }.
+let last = null;
 
 // The editors' colours follow the page's (style.css), light or dark.
 const theme = EditorView.theme({
@@ -239,9 +241,7 @@ function show(result, sources, main) {
   });
   const listing = result.listing ?? "";
   const owner = listing ? listingLines(listing, record) : [];
-  const firstLine = new Map();  // statement -> its first listing line
-  owner.forEach((s, k) => s >= 0 && !firstLine.has(s) && firstLine.set(s, k));
-  last = { result, sources, main, fileOf, byLine, owner, firstLine };
+  last = { result, sources, main, fileOf, byLine, owner };
 
   $("summary").textContent = summaryOf(result);
   $("summary").className = "summary " + (result.status === 0 ? "ok" : "failed");
