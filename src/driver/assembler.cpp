@@ -22,12 +22,12 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
   return st.st_dev == source.device() && st.st_ino == source.inode();
 }
 
-int assemble(int argc, const char* const* argv, Console& console) {
+int assemble(int argc, const char* const* argv, Console& console, ScanPaths paths) {
   if (argc != 2 && argc != 3) {
     console.write(msg::kUsage);
     return 1;
   }
-  Assembly as(console);
+  Assembly as(console, paths);
   const std::string name = argv[1];
   std::string list_name;
   if (argc == 3) {
@@ -101,10 +101,10 @@ void last_words(Console& console, std::string_view message) {
 
 }  // namespace
 
-int tarnel_main(int argc, const char* const* argv, Console& console) {
+int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths) {
   int status;
   try {
-    status = assemble(argc, argv, console);
+    status = assemble(argc, argv, console, paths);
   } catch (const Fatal& fatal) {
     last_words(console, fatal.message);
     status = 1;

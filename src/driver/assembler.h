@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/console.h"
+#include "lexer/scanner.h"
 
 namespace tarnel {
 
@@ -10,6 +11,7 @@ namespace tarnel {
 /// the program name); what it prints goes to `console`. Returns the exit
 /// status: the error count (at most 255), or 1 when the run was cut short,
 /// also by a console whose sink could not be written (it tells the error).
-int tarnel_main(int argc, const char* const* argv, Console& console);
+/// Tests also run it with every token read by the scanner's character rules.
+int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths = ScanPaths::kInPlace);
 
 }  // namespace tarnel

@@ -19,12 +19,14 @@
 namespace tarnel {
 
 struct Assembly {
-  explicit Assembly(Console& console)
+  /// `paths` tells the scanner how to take its tokens (tests also run with
+  /// every token read by its character rules).
+  explicit Assembly(Console& console, ScanPaths paths = ScanPaths::kInPlace)
       : diag(console),
         equ(run, diag),
         reader(run, source, equ, diag),
         includes(source, diag),
-        scanner(run, reader, includes, diag),
+        scanner(run, reader, includes, diag, paths),
         symbols(run, loc, diag),
         output(run, loc, reader, console),
         actions(run, loc, symbols, output, includes, scanner, diag),
