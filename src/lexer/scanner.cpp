@@ -339,6 +339,7 @@ int Scanner::name_in_place(const char* p, int at, int avail) {
   return name_token(word, static_cast<unsigned char>(s[after]));
 }
 
+// name_in_place as a call of its own, for yylex.
 int Scanner::name_in_place_out_of_line(const char* p, int at, int avail) { return name_in_place(p, at, avail); }
 
 // The token of a name: the reserved word, or, for null, LABEL with the
