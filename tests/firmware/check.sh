@@ -9,7 +9,10 @@
 #   - an error planted in an included file (pass 1) or in the main source
 #     (pass 2) fails the build and leaves no image, listing or HEX, also on
 #     the build after it;
-#   - HEX without srec_cat is refused when configuring, naming srecord.
+#   - HEX without srec_cat is refused when configuring, naming srecord;
+#   - tarnel-image refuses the source's own folder as its output folder, also
+#     for a source that is a link, and a failed assembly whose output goes to
+#     a reader that quits early (make | head) still leaves no image.
 # usage: check.sh --prefix PREFIX WORK       an installed package (e.g. a .deb unpacked: PREFIX=DIR/usr)
 #        check.sh --build-tree BUILD WORK    installs the build folder BUILD into WORK/prefix first
 # Exits 77 (skipped) without srec_cat or make, unless CI=true.
@@ -202,6 +205,24 @@ if "$image_tool" --tarnel "$tarnel" -o "$work/long/src" "$work/long/src/long.a51
   fail "tarnel-image: the source's folder was taken as the output folder"
 fi
 cmp -s "$work/long/src/long.a51" "$work/long/kept.a51" || fail "tarnel-image: the source was changed"
+# A source that is a link of the user's own, named from another folder.
+mkdir -p "$work/long/linked"
+ln -s ../kept.a51 "$work/long/linked/prog.a51"
+if "$image_tool" --tarnel "$tarnel" -o "$work/long/linked/." "$work/long/linked/prog.a51" >"$work/same.log" 2>&1; then
+  fail "tarnel-image: the folder of a linked source was taken as the output folder"
+fi
+[[ $(readlink "$work/long/linked/prog.a51") == ../kept.a51 ]] || fail "tarnel-image: the link that is the source was replaced"
+
+echo "== tarnel-image: output read by a program that quits early (make | head): a failed assembly leaves no image"
+mkdir -p "$work/pipe"
+printf '        LJMP nowhere\n%.0s' {1..3000} >"$work/pipe/bad.a51"  # pages of messages, printed as pass 2 runs
+set +o pipefail
+"$image_tool" --tarnel "$tarnel" --listing -o "$work/pipe/out" "$work/pipe/bad.a51" 2>&1 | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+set -o pipefail
+((status != 0)) || fail "tarnel-image: the failed assembly read through a closed pipe succeeded"
+[[ ! -e $work/pipe/out/bad.bin && ! -e $work/pipe/out/bad.lst ]] ||
+  fail "tarnel-image: the failed assembly read through a closed pipe left $(ls "$work/pipe/out")"
 
 if ((failures)); then
   echo "$failures failed"
