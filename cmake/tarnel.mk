@@ -16,8 +16,19 @@
 #
 # TARNEL, TARNEL_IMAGE and SREC_CAT name the programs; by default those
 # installed beside this file, and srec_cat on PATH.
+#
+# make splits file names at blanks: the sources, the output folder and the
+# programs need paths without them. Installed under a path with a blank,
+# this file stops make with an error, unless TARNEL and TARNEL_IMAGE are set.
 
-TARNEL_PREFIX := $(abspath $(dir $(lastword $(MAKEFILE_LIST)))../..)
+tarnel_mk := $(lastword $(MAKEFILE_LIST))
+ifeq ($(wildcard $(tarnel_mk)),)
+ifneq ($(filter undefined,$(origin TARNEL) $(origin TARNEL_IMAGE)),)
+$(error tarnel.mk: the path of this file holds a blank, which make cannot take: install tarnel where its \
+  path has none, or set TARNEL and TARNEL_IMAGE to the programs)
+endif
+endif
+TARNEL_PREFIX := $(abspath $(dir $(tarnel_mk))../..)
 TARNEL ?= $(firstword $(wildcard $(TARNEL_PREFIX)/bin/tarnel) tarnel)
 TARNEL_IMAGE ?= $(firstword $(wildcard $(TARNEL_PREFIX)/libexec/tarnel/tarnel-image) tarnel-image)
 SREC_CAT ?= srec_cat

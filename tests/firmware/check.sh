@@ -170,6 +170,23 @@ fresh_project "$work/make/project"
 exercise make "$work/make/project" "$work/make/project/build" \
   make -C "$work/make/project" TARNEL_MK="$prefix/share/tarnel/tarnel.mk"
 
+# Blanks in every path: the package installed under one and the project in
+# one. CMake takes them; make cannot, and tarnel.mk says so.
+blank_prefix="$work/installed here/prefix"
+mkdir -p "$(dirname "$blank_prefix")" && cp -a "$prefix" "$blank_prefix"
+way=cmake-blanks
+fresh_project "$work/with blanks/project"
+cmake -S "$work/with blanks/project" -B "$work/with blanks/build" -G "${generators[-1]}" \
+  -DCMAKE_PREFIX_PATH="$blank_prefix" >"$work/$way.configure.log" 2>&1 ||
+  { cat "$work/$way.configure.log"; fail "$way: configuring failed"; }
+[[ -e "$work/with blanks/build/CMakeCache.txt" ]] &&
+  exercise "$way" "$work/with blanks/project" "$work/with blanks/build/firmware" cmake --build "$work/with blanks/build"
+echo "== make: tarnel.mk installed under a path with a blank stops make, saying why"
+if make -C "$work/make/project" TARNEL_MK="${blank_prefix// /\\ }/share/tarnel/tarnel.mk" >"$work/make-blank.log" 2>&1; then
+  fail "make: tarnel.mk under a path with a blank was taken"
+fi
+grep -q 'holds a blank' "$work/make-blank.log" || { cat "$work/make-blank.log"; fail "make: the error does not name the blank"; }
+
 echo "== without srec_cat, HEX is refused naming srecord"
 srec_folders=""  # every folder that holds an srec_cat, /bin beside /usr/bin included
 for folder in ${PATH//:/ } /usr/bin /bin /usr/local/bin; do
