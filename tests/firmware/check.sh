@@ -181,6 +181,19 @@ cmake -S "$work/with blanks/project" -B "$work/with blanks/build" -G "${generato
   { cat "$work/$way.configure.log"; fail "$way: configuring failed"; }
 [[ -e "$work/with blanks/build/CMakeCache.txt" ]] &&
   exercise "$way" "$work/with blanks/project" "$work/with blanks/build/firmware" cmake --build "$work/with blanks/build"
+echo "== make: a source named without .a51, as on tarnel's command line"
+printf 'include %s\nall: out/main.bin\n$(eval $(call tarnel_image,out,src/main,--listing))\n' \
+  "$prefix/share/tarnel/tarnel.mk" >"$work/no-dot.mk"
+if make -C "$work/make/project" -f "$work/no-dot.mk" >"$work/make-no-dot.log" 2>&1; then
+  settle
+  touch "$work/make/project/src/main.a51"
+  make -C "$work/make/project" -f "$work/no-dot.mk" >"$work/make-no-dot.log" 2>&1 || fail "make: src/main: the second build failed"
+  grep -q 'Pass 2' "$work/make-no-dot.log" || fail "make: src/main: a change to src/main.a51 did not assemble again"
+  cmp -s "$work/make/project/out/main.lst" "$work/make/project/build/main.lst" || fail "make: src/main: main.lst differs"
+else
+  cat "$work/make-no-dot.log"; fail "make: src/main: the build failed"
+fi
+
 echo "== make: tarnel.mk installed under a path with a blank stops make, saying why"
 if make -C "$work/make/project" TARNEL_MK="${blank_prefix// /\\ }/share/tarnel/tarnel.mk" >"$work/make-blank.log" 2>&1; then
   fail "make: tarnel.mk under a path with a blank was taken"
