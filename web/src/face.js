@@ -11,28 +11,35 @@ const LABEL_KINDS = ["code", "ds", "local"];
 const SEVERITIES = ["error", "warning"];
 const CUT_FIELDS = ["immediate", "direct", "bit", "db_item", "data"];
 
+// Texts are written straight into one buffer, made large enough for the
+// worst case of UTF-8 (three bytes for each UTF-16 unit): encodeInto is
+// quicker than encode, which makes a buffer of its own for every text.
 class Packer {
-  constructor() {
-    this.parts = [];
-    this.size = 0;
+  constructor(room) {
+    this.out = new Uint8Array(room);
+    this.view = new DataView(this.out.buffer);
+    this.at = 0;
+  }
+  static room(value) {
+    return 4 + (typeof value === "string" ? value.length * 3 : value.length);
   }
   word(value) {
-    const b = new Uint8Array(4);
-    new DataView(b.buffer).setUint32(0, value >>> 0, true);
-    this.parts.push(b);
-    this.size += 4;
+    this.view.setUint32(this.at, value >>> 0, true);
+    this.at += 4;
   }
   text(value) {
-    const bytes = typeof value === "string" ? encoder.encode(value) : value;
-    this.word(bytes.length);
-    this.parts.push(bytes);
-    this.size += bytes.length;
+    const start = this.at;
+    this.at += 4;
+    if (typeof value === "string") {
+      this.at += encoder.encodeInto(value, this.out.subarray(this.at)).written;
+    } else {
+      this.out.set(value, this.at);
+      this.at += value.length;
+    }
+    this.view.setUint32(start, this.at - start - 4, true);
   }
   bytes() {
-    const out = new Uint8Array(this.size);
-    let at = 0;
-    for (const p of this.parts) out.set(p, at), (at += p.length);
-    return out;
+    return this.out.subarray(0, this.at);
   }
 }
 
@@ -77,10 +84,13 @@ function entriesOf(files) {
 /** The request for a run with the program's command line `args` (after the
  *  program name) over `files`. */
 export function packRequest(files, args, { record = true, check = false } = {}) {
-  const p = new Packer();
+  const entries = entriesOf(files);
+  let room = 12;
+  for (const a of args) room += Packer.room(a);
+  for (const [name, text] of entries) room += Packer.room(name) + Packer.room(text);
+  const p = new Packer(room);
   p.word(args.length);
   for (const a of args) p.text(a);
-  const entries = entriesOf(files);
   p.word(entries.length);
   for (const [name, text] of entries) p.text(name), p.text(text);
   p.word((record ? 1 : 0) | (check ? 2 : 0));
