@@ -10,6 +10,7 @@ void Diagnostics::yyerror(std::string_view message) {
   console_.write("\n");
   if (place_) console_.write(place_->shown_line());
   ++n_errors;
+  if (recorder) recorder->error(message);
 }
 
 }  // namespace tarnel

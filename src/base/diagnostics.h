@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/recorder.h"
 
 namespace tarnel {
 
@@ -40,6 +41,9 @@ class Diagnostics {
 
   Console& console() { return console_; }
   int n_errors = 0;
+  /// Hears of every counted error, and the parts that hold no recorder of
+  /// their own reach it here; null when nothing is recorded.
+  Recorder* recorder = nullptr;
 
  private:
   Console& console_;

@@ -5,16 +5,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/messages.h"
 #include "base/run_state.h"
+#include "driver/face.h"
 #include "driver/file_names.h"
+#include "driver/run_record.h"
 #include "input/equ.h"
 #include "input/include_stack.h"
 #include "input/line_reader.h"
 #include "input/source_file.h"
+#include "input/source_provider.h"
 #include "lexer/scanner.h"
 #include "output/image.h"
 #include "parser/actions.h"
@@ -26,11 +31,11 @@ namespace {
 
 // Everything one run holds, wired together.
 struct Assembly {
-  explicit Assembly(Console& console)
+  Assembly(Console& console, const SourceProvider& provider)
       : diag(console),
         equ(run, diag),
         reader(run, source, equ, diag),
-        includes(source, diag),
+        includes(source, provider, diag),
         scanner(run, reader, includes, diag),
         symbols(run, loc, diag),
         output(run, loc, reader, console),
@@ -49,13 +54,27 @@ struct Assembly {
   Output output;
   Actions actions;
   Parser parser;
+  std::unique_ptr<RunRecord> record;
+
+  // From now on the run is recorded into `into`.
+  void record_into(face::Record& into, const SourceProvider& provider) {
+    record = std::make_unique<RunRecord>(into, run, source, reader, loc, output, provider);
+    diag.recorder = output.recorder = actions.recorder = record.get();
+  }
 
   void run_pass(int pass) {
     loc = Locations{};
     run.pass = pass;
+    if (record) record->begin_pass(pass);
     parser.yyparse();
   }
 };
+
+// An output's name, in the folder the outputs go to.
+std::string in_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder == "." || (!name.empty() && name[0] == '/')) return name;
+  return folder + "/" + name;
+}
 
 // True when `path` names the same file as the open source.
 bool is_same_file(const std::string& path, const SourceFile& source) {
@@ -64,16 +83,18 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
   return st.st_dev == source.device() && st.st_ino == source.inode();
 }
 
-int assemble(int argc, const char* const* argv, Console& console) {
-  if (argc != 2 && argc != 3) {
+int assemble(const std::vector<std::string>& arguments, Console& console, RunSetup& setup) {
+  if (arguments.size() != 1 && arguments.size() != 2) {
     console.write(msg::kUsage);
     return 1;
   }
-  Assembly as(console);
-  const std::string name = argv[1];
+  Assembly as(console, setup.sources);
+  if (setup.record) as.record_into(*setup.record, setup.sources);
+  const bool in_memory = setup.image != nullptr;
+  const std::string& name = arguments[0];
   std::string list_name;
-  if (argc == 3) {
-    if (argv[2][0] == 'l') {
+  if (arguments.size() == 2) {
+    if (arguments[1][0] == 'l') {
       as.run.listflag = 1;
       list_name = output_name(name, ".lst");
     } else {
@@ -83,29 +104,38 @@ int assemble(int argc, const char* const* argv, Console& console) {
   const std::string src_name = source_name(name);
   const std::string image_name = output_name(src_name, ".bin");
 
-  // An output that is the source file itself would destroy it.
-  if (auto probe = SourceFile::open(src_name)) {
-    if (as.run.listflag && is_same_file(list_name, *probe)) {
-      console.printf(msg::kListingIsSource, list_name.c_str());
-      return 1;
-    }
-    if (is_same_file(image_name, *probe)) {
-      console.printf(msg::kImageIsSource, image_name.c_str());
-      return 1;
+  if (!in_memory) {
+    // An output that is the source file itself would destroy it.
+    if (auto probe = setup.sources.open(src_name)) {
+      if (as.run.listflag && is_same_file(in_folder(setup.folder, list_name), *probe)) {
+        console.printf(msg::kListingIsSource, list_name.c_str());
+        return 1;
+      }
+      if (is_same_file(in_folder(setup.folder, image_name), *probe)) {
+        console.printf(msg::kImageIsSource, image_name.c_str());
+        return 1;
+      }
     }
   }
 
-  if (as.run.listflag && !as.output.out_lstfile.open(list_name)) {
-    console.printf(msg::kCantOpenListing, list_name.c_str());
-    return 1;
+  if (as.run.listflag) {
+    if (in_memory) {
+      as.output.out_lstfile.open_memory(setup.listing);
+    } else if (!as.output.out_lstfile.open(in_folder(setup.folder, list_name))) {
+      console.printf(msg::kCantOpenListing, list_name.c_str());
+      return 1;
+    }
+    setup.has_listing = true;
   }
   as.source.src_file_name = src_name;
-  as.source.src_file = SourceFile::open(src_name);
+  as.source.src_file = setup.sources.open(src_name);
   if (!as.source.src_file) {
     console.printf(msg::kCantOpenFile, src_name.c_str());
     return 1;
   }
-  if (!as.output.out_file.open(image_name)) {
+  if (in_memory) {
+    as.output.out_file.open_memory(setup.image);
+  } else if (!as.output.out_file.open(in_folder(setup.folder, image_name))) {
     console.printf(msg::kCantOpenFile, image_name.c_str());
     return 1;
   }
@@ -118,6 +148,7 @@ int assemble(int argc, const char* const* argv, Console& console) {
     console.write(msg::kPass2);
     as.source.src_file->rewind();
     as.source.src_line = 0;
+    as.source.continued_lines = 0;
     as.run_pass(2);
   } else {
     console.write(msg::kNoPass2);
@@ -134,17 +165,23 @@ int assemble(int argc, const char* const* argv, Console& console) {
 
 }  // namespace
 
-int tarnel_main(int argc, const char* const* argv, Console& console) {
-  int status;
+int run_assembler(const std::vector<std::string>& arguments, Console& console, RunSetup& setup) {
   try {
-    status = assemble(argc, argv, console);
+    return assemble(arguments, console, setup);
   } catch (const Fatal& fatal) {
     console.write(fatal.message);
-    status = 1;
   } catch (const std::bad_alloc&) {
     console.write(msg::kOutOfMemory);
-    status = 1;
   }
+  return 1;
+}
+
+int tarnel_main(int argc, const char* const* argv, Console& console) {
+  face::Request request;
+  request.arguments.assign(argv + 1, argv + argc);
+  request.outputs = face::Outputs::files;
+  request.record = false;
+  const int status = face::assemble(request, console).status;
   console.flush();
   return status;
 }

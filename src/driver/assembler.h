@@ -2,13 +2,38 @@
 // the summary. Every piece of state lives in the Assembly of the run.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/console.h"
 
 namespace tarnel {
 
+class SourceProvider;
+namespace face {
+struct Record;
+}
+
 /// Runs the assembler as the program does with these arguments (argv[0] is
 /// the program name); what it prints goes to `console`. Returns the exit
 /// status: the error count (at most 255), or 1 when the run was cut short.
+/// It is the face's run with the outputs written to files.
 int tarnel_main(int argc, const char* const* argv, Console& console);
+
+/// What a run takes beyond its arguments: where the sources come from,
+/// where the outputs go, and whether it is recorded.
+struct RunSetup {
+  explicit RunSetup(const SourceProvider& from) : sources(from) {}
+  const SourceProvider& sources;
+  std::string* image = nullptr;  // with the listing: outputs kept here, no files written
+  std::string* listing = nullptr;
+  std::string folder;              // with files: where the outputs are written ("" for the current folder)
+  face::Record* record = nullptr;  // null: nothing recorded
+  bool has_listing = false;        // set: a listing was asked for and opened
+};
+
+/// The run behind tarnel_main and the face: `arguments` follow the program
+/// name. Returns the exit status.
+int run_assembler(const std::vector<std::string>& arguments, Console& console, RunSetup& setup);
 
 }  // namespace tarnel

@@ -265,6 +265,7 @@ int EquTable::equsearch_definition(const char* srcstr, int len) {
   }
   if (run_.pass == 2) return 1;
   equ_mass_.push_back({std::string(name), std::string(text), static_cast<int>(text.size())});
+  if (diag_.recorder) diag_.recorder->equ(name, text);
   const int entry = static_cast<int>(equ_mass_.size()) - 1;
   if (first_.emplace(std::string(name), entry).second) index_first(name, text);
   return 1;

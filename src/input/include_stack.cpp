@@ -13,21 +13,24 @@ int IncludeStack::change_src_file(const char* fname) {
     source_.src_file = std::move(top.file);
     source_.src_file_name = std::move(top.name);
     source_.src_line = top.line;
+    source_.continued_lines = top.continued_lines;
     p_.pop_back();
     if (p_.empty()) runaway_ = false;
     return 0;
   }
   std::unique_ptr<SourceFile> file;
   if (depth() == kMaxDepth) runaway_ = true;
-  if (!runaway_) file = SourceFile::open(fname);
+  if (!runaway_) file = provider_.open(fname);
   if (!file) {
     diag_.yyerror(std::string(msg::kCantOpenInclude) + fname);
     return -1;
   }
-  p_.push_back({std::move(source_.src_file), source_.src_line, std::move(source_.src_file_name)});
+  p_.push_back(
+      {std::move(source_.src_file), source_.src_line, source_.continued_lines, std::move(source_.src_file_name)});
   source_.src_file = std::move(file);
   source_.src_file_name = fname;
   source_.src_line = 0;
+  source_.continued_lines = 0;
   return 0;
 }
 

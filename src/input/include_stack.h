@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/source_file.h"
+#include "input/source_provider.h"
 
 namespace tarnel {
 
@@ -20,7 +21,8 @@ class IncludeStack {
   /// includes each would be read 2^64 times).
   static constexpr int kMaxDepth = 64;
 
-  IncludeStack(CurrentSource& source, Diagnostics& diag) : source_(source), diag_(diag) {}
+  IncludeStack(CurrentSource& source, const SourceProvider& provider, Diagnostics& diag)
+      : source_(source), provider_(provider), diag_(diag) {}
 
   /// With a name: makes that file current, keeping the current one to be
   /// resumed; 0, or -1 when nothing was pushed. Without (null): closes the
@@ -33,9 +35,11 @@ class IncludeStack {
   struct src_file_info {
     std::unique_ptr<SourceFile> file;
     int line;
+    int continued_lines;
     std::string name;
   };
   CurrentSource& source_;
+  const SourceProvider& provider_;
   Diagnostics& diag_;
   std::vector<src_file_info> p_;  // the top is the back
   bool runaway_ = false;          // the bound has refused a file

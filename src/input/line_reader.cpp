@@ -29,8 +29,9 @@ bool LineReader::read_line() {
     if (n == 0) return false;
     if (mytmpstr2[n - 1] != '\n') {
       if (n == kRawLineSize) {
-        file.get();  // the character after a full buffer is dropped
+        const int dropped = file.get();  // the character after a full buffer is dropped
         diag_.yyerror(msg::kTooLongString);
+        if (dropped != '\n' && dropped != kEndOfFile) ++source_.continued_lines;  // the next line goes on with this one
       } else {
         marker_ = true;  // the file ended after the line's last character
       }

@@ -124,6 +124,8 @@ class LineReader final : public SourcePlace {
 
   std::string_view file_name() const override { return source_.src_file_name; }
   int line_number() const override { return source_.src_line; }
+  /// How many positions of the processed line have been handed out.
+  int read_offset() const { return myptrb; }
   std::string_view shown_line() override { return line(); }
 
  private:

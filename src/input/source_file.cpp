@@ -31,26 +31,47 @@ std::unique_ptr<SourceFile> SourceFile::open(const std::string& path) {
   return file;
 }
 
-SourceFile::~SourceFile() { ::close(fd_); }
+std::unique_ptr<SourceFile> SourceFile::from_text(std::string_view text) {
+  std::unique_ptr<SourceFile> file(new SourceFile(-1));
+  file->text_ = text;
+  return file;
+}
+
+SourceFile::~SourceFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// The next block's bytes into buffer_: their count, 0 at the end, -1 for a
+// read error.
+int SourceFile::read_block() {
+  if (fd_ < 0) {
+    const std::size_t n = std::min<std::size_t>(kBlock, text_.size() - text_pos_);
+    std::memcpy(buffer_, text_.data() + text_pos_, n);
+    text_pos_ += n;
+    return static_cast<int>(n);
+  }
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_, kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -1 : static_cast<int>(n);
+  }
+}
 
 bool SourceFile::refill() {
   if (ended_) return false;
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer_, kBlock);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {  // end of file, or a read error, which ends it too
-      ended_ = true;
-      pos_ = end_ = clean_end_ = 0;
-      return false;
-    }
-    pos_ = 0;
-    end_ = static_cast<int>(n);
-    next_cr_ = find_in_block('\r');
-    next_1a_ = find_in_block(0x1A);
-    clean_end_ = std::min(next_cr_, next_1a_);
-    has_cr_ = next_cr_ < end_;
-    return true;
+  const int n = read_block();
+  if (n <= 0) {  // end of file, or a read error, which ends it too
+    ended_ = true;
+    pos_ = end_ = clean_end_ = 0;
+    return false;
   }
+  pos_ = 0;
+  end_ = n;
+  next_cr_ = find_in_block('\r');
+  next_1a_ = find_in_block(0x1A);
+  clean_end_ = std::min(next_cr_, next_1a_);
+  has_cr_ = next_cr_ < end_;
+  return true;
 }
 
 int SourceFile::find_in_block(unsigned char byte) const {
@@ -211,7 +232,8 @@ int SourceFile::read_line_slow(char* dst, int room) {
 }
 
 void SourceFile::rewind() {
-  ::lseek(fd_, 0, SEEK_SET);
+  if (fd_ >= 0) ::lseek(fd_, 0, SEEK_SET);
+  text_pos_ = 0;
   ended_ = false;
   pos_ = end_ = clean_end_ = 0;
 }

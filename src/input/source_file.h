@@ -1,11 +1,13 @@
 // A source file read as DOS text mode reads it: carriage returns are dropped
-// and the byte 0x1A ends the file. Reads are made in blocks.
+// and the byte 0x1A ends the file. Reads are made in blocks, from a file
+// descriptor or from a text in memory, which read alike.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tarnel {
 
@@ -14,6 +16,8 @@ class SourceFile {
   /// Opens a regular file for reading; null when it cannot be opened or is a
   /// folder.
   static std::unique_ptr<SourceFile> open(const std::string& path);
+  /// A source whose bytes are `text`, which must outlive it.
+  static std::unique_ptr<SourceFile> from_text(std::string_view text);
   ~SourceFile();
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
@@ -51,6 +55,7 @@ class SourceFile {
 
  private:
   explicit SourceFile(int fd) : fd_(fd) {}
+  int read_block();
   bool refill();
   int find_in_block(unsigned char byte) const;
   int copy_line(char* dst, int limit);
@@ -58,7 +63,9 @@ class SourceFile {
   int read_line_slow(char* dst, int room);
 
   static constexpr int kBlock = 1 << 14;
-  int fd_;
+  int fd_;  // -1 for a text in memory
+  std::string_view text_;
+  std::size_t text_pos_ = 0;
   bool ended_ = false;
   int pos_ = 0;
   int end_ = 0;
@@ -80,6 +87,9 @@ struct CurrentSource {
   std::unique_ptr<SourceFile> src_file;
   std::string src_file_name;
   int src_line = 0;
+  // The lines counted in src_line that continue an over-long line of the
+  // file: src_line less these is the line's number in the file's own text.
+  int continued_lines = 0;
 };
 
 }  // namespace tarnel

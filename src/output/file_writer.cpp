@@ -14,7 +14,22 @@ bool FileWriter::open(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   used_ = 0;
+  drained_ = 0;
   return fd_ >= 0;
+}
+
+void FileWriter::open_memory(std::string* bytes) {
+  close();
+  bytes->clear();
+  kept_ = bytes;
+  used_ = 0;
+  drained_ = 0;
+}
+
+void FileWriter::copy_since(std::size_t from, std::vector<std::uint8_t>& out) const {
+  if (from < drained_ && kept_) out.insert(out.end(), kept_->begin() + static_cast<std::ptrdiff_t>(from), kept_->end());
+  const std::size_t in_buffer = from > drained_ ? from - drained_ : 0;
+  out.insert(out.end(), buffer_ + in_buffer, buffer_ + used_);
 }
 
 void FileWriter::write(std::string_view text) {
@@ -28,6 +43,8 @@ void FileWriter::write(std::string_view text) {
 }
 
 void FileWriter::drain() {
+  if (kept_) kept_->append(buffer_, static_cast<std::size_t>(used_));
+  drained_ += static_cast<std::size_t>(used_);
   const char* p = buffer_;
   int left = used_;
   while (left > 0 && fd_ >= 0) {
@@ -41,10 +58,11 @@ void FileWriter::drain() {
 }
 
 void FileWriter::close() {
-  if (fd_ < 0) return;
+  if (!is_open()) return;
   drain();
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  kept_ = nullptr;
 }
 
 }  // namespace tarnel

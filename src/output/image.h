@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/locations.h"
+#include "base/recorder.h"
 #include "base/run_state.h"
 #include "output/file_writer.h"
 
@@ -31,6 +32,7 @@ class Output {
   /// only in pass 2 and with a listing.
   void listout() {
     if (run_.listflag != 0 && run_.pass != 1) list_line();
+    if (recorder) recorder->statement_listed();
   }
 
   /// The listing line being built: never kListLineSize characters or more
@@ -45,6 +47,7 @@ class Output {
   FileWriter out_file;
   FileWriter out_lstfile;
   ListLine liststr;
+  Recorder* recorder = nullptr;  // hears of every listed statement
 
  private:
   void write_code(std::uint8_t code);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/locations.h"
+#include "base/recorder.h"
 #include "base/run_state.h"
 
 namespace tarnel {
@@ -60,11 +61,15 @@ class Actions {
   /// Defined in parser/reduce.h, for the parse loop.
   inline std::int16_t reduce(int rule, const RuleArgs& args, std::int16_t yyval);
 
+  /// Hears of labels, includes and values cut to a byte; null when nothing
+  /// is recorded.
+  Recorder* recorder = nullptr;
+
  private:
   // The rules without an action of their own: the `default:` cases of the
   // three action functions, and rule 7.
-  static constexpr int kRulesWithoutAction[] = {1,  2,  3,   4,   6,   7,   87,  89,  90,  91,  92,  93, 94,
-                                                96, 99, 103, 106, 112, 120, 129, 134, 136, 142, 147, 149};
+  static constexpr int kRulesWithoutAction[] = {1,  2,  3,  4,   6,   7,   87,  89,  90,  91,  92,  93,  94,
+                                                95, 96, 99, 103, 106, 112, 120, 129, 134, 136, 142, 147, 149};
   static constexpr std::array<bool, 151> kHasAction = [] {
     std::array<bool, 151> has{};
     for (int rule = 1; rule <= 150; ++rule) has[rule] = true;
@@ -75,7 +80,11 @@ class Actions {
   void statement_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void operand_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void instruction_action(int rule, const std::int16_t* v);
-
+  void record_cuts(int rule, const std::int16_t* v);
+  void define_label(std::string_view name, std::uint16_t value, bool ds);
+  void cut_if(bool cut, Recorder::Field field, std::int16_t value) {
+    if (cut) recorder->cut(field, value, static_cast<std::uint8_t>(value & 0xFF));
+  }
   void org(std::uint16_t target);
   void emit_string(bool words);
   std::int16_t relative(std::int16_t target, int length);

@@ -7,8 +7,52 @@
 #include "parser/actions.h"
 
 namespace tarnel {
+namespace {
+
+// The operand fields of the instruction forms that encode a value as one
+// byte: the form's rule, the field's place ($n) and kind.
+struct ByteField {
+  int rule;
+  int place;
+  Recorder::Field field;
+};
+
+using enum Recorder::Field;
+// clang-format off
+constexpr ByteField kByteFields[] = {
+    {18, 2, direct},                     // INCDEC DIR
+    {23, 5, immediate}, {24, 4, direct}, // AS A ',' '#' EXPR / AS A ',' DIR
+    {27, 2, bit},                        // JPB BIT ',' ADDR83
+    {33, 5, immediate}, {34, 4, direct}, {35, 6, immediate}, {36, 5, immediate},  // CJNE
+    {37, 2, direct},                     // DJNZ DIR ',' ADDR83
+    {39, 2, direct}, {40, 2, direct},    // PP DIR / LF DIR ',' A
+    {41, 2, direct}, {41, 5, immediate}, {42, 5, immediate}, {43, 4, direct},  // LF
+    {46, 5, bit}, {47, 4, bit}, {48, 2, bit},
+    {51, 4, direct},                     // XCH A ',' DIR
+    {56, 2, bit},                        // MOV EXPR ',' C
+    {60, 2, direct}, {60, 5, immediate}, {61, 2, direct}, {61, 4, direct},
+    {62, 2, direct}, {63, 2, direct}, {64, 2, direct},
+    {65, 5, immediate}, {66, 4, direct},
+    {70, 4, bit}, {71, 5, immediate}, {72, 6, immediate}, {73, 5, immediate},
+    {74, 5, direct}, {75, 4, direct}, {76, 4, direct},
+};
+// clang-format on
+
+bool fits(Recorder::Field field, std::int16_t value) {
+  if (field == immediate) return value >= -128 && value <= 255;
+  return static_cast<std::uint16_t>(value) <= 0xFF;
+}
+
+}  // namespace
+
+// Tells the recorder of every byte field of the form whose value is cut.
+void Actions::record_cuts(int rule, const std::int16_t* v) {
+  for (const ByteField& f : kByteFields)
+    if (f.rule == rule) cut_if(!fits(f.field, v[f.place]), f.field, v[f.place]);
+}
 
 void Actions::instruction_action(int rule, const std::int16_t* v) {
+  if (recorder) record_cuts(rule, v);
   auto emit = [this](int value) { output_.emit(static_cast<std::uint8_t>(value & 0xFF)); };
   auto emit16 = [&emit](int value) {
     emit(value >> 8);

@@ -51,7 +51,9 @@ std::int16_t Actions::relative(std::int16_t target, int length) {
 void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval) {
   const std::int16_t* v = args.v;
   switch (rule) {
-    // Rules 95 and 122 run inline in the parse loop (parser/reduce.h).
+    // Rule 122 runs inline in the parse loop (parser/reduce.h). Rule 95,
+    // DATA8 : EXPR, keeps the whole value: the instructions encode its low
+    // byte, and a recorder sees what was cut.
     case 97: {  // BIT : EXPR '.' EXPR  -- a bit of the bit-addressable RAM
       const std::int16_t byte = v[1], bit = v[3];
       if (byte < 0x20 || byte > 0x2F) diag_.yyerror(msg::kBitByteRange2f);
@@ -136,7 +138,7 @@ void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval
     case 124:  // EXPR3 : '(' EXPR ')'
       yyval = v[2];
       break;
-    default:  // 91-94, 96, 99, 103, 106, 112, 120: $$ = $1 (in kRulesWithoutAction)
+    default:  // 91-96, 99, 103, 106, 112, 120: $$ = $1 (in kRulesWithoutAction)
       break;
   }
 }

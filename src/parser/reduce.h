@@ -17,8 +17,6 @@ inline std::int16_t Actions::reduce(int rule, const RuleArgs& args, std::int16_t
     case 8:  // COMMAND_L : OP_51
       output_.listout();
       return yyval;
-    case 95:  // DATA8 : EXPR
-      return static_cast<std::int16_t>(args.v[1] & 0xFF);
     case 122:  // EXPR3 : LABEL
       return static_cast<std::int16_t>(symbols_.resolve_label(args.text[1]));
     default:

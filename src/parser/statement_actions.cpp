@@ -17,7 +17,16 @@ namespace {
 std::uint8_t low(int value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t high(int value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 
+// The low byte of a DB item does not hold its value.
+bool item_is_cut(std::int16_t value) { return value < -128 || value > 255; }
+
 }  // namespace
+
+// A label of pass 1, told to the recorder too.
+void Actions::define_label(std::string_view name, std::uint16_t value, bool ds) {
+  symbols_.insert_label(name, static_cast<std::int16_t>(value));
+  if (recorder && run_.pass == 1) recorder->label(name, value, ds);
+}
 
 // Fills with 0xFF from code_loc up to the target; a target below it is refused.
 void Actions::org(std::uint16_t target) {
@@ -41,21 +50,22 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
   switch (rule) {
     // Rules 5 and 8 run inline in the parse loop (parser/reduce.h).
     case 9:  // COMMAND_L : LABEL ':' OP_51
-      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
+      define_label(args.text[1], loc_.code_loc, false);
       output_.listout();
       break;
     case 10:  // COMMAND_L : LABEL ':'
-      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
+      define_label(args.text[1], loc_.code_loc, false);
       break;
     case 11:  // COMMAND_L : DATA EXPR
       loc_.data_loc = static_cast<std::uint16_t>(v[2] & 0xFF);
+      if (recorder) cut_if(static_cast<std::uint16_t>(v[2]) > 0xFF, Recorder::Field::data, v[2]);
       break;
     case 12:  // COMMAND_L : LABEL ':' DS
-      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
+      define_label(args.text[1], loc_.data_loc, true);
       loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + 1);
       break;
     case 13:  // COMMAND_L : LABEL ':' DS EXPR
-      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
+      define_label(args.text[1], loc_.data_loc, true);
       loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + (v[4] & 0xFF));
       break;
     case 14:  // DIRECTIVE : INCLUDE STRING EOL  -- the next line read is the file's first
@@ -64,7 +74,12 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
       // file): else that outer EOL would close the new file's last include
       // line too, and a file whose last line is such an include would
       // include itself again and again at the same depth.
-      if (includes_.change_src_file(scanner_.yystring) == 0) scanner_.cflag = 0;
+      if (recorder) recorder->include(scanner_.yystring);
+      {
+        const bool opened = includes_.change_src_file(scanner_.yystring) == 0;
+        if (opened) scanner_.cflag = 0;
+        if (recorder) recorder->included(opened);
+      }
       break;
     case 88:  // OP_51 : ORG EXPR
       org(static_cast<std::uint16_t>(v[2]));
@@ -72,6 +87,7 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
 
     case 125:  // EXPRDB1 : EXPRDB1 ',' EXPRDB2
       output_.emit(low(v[3]));
+      if (recorder) cut_if(item_is_cut(v[3]), Recorder::Field::db_item, v[3]);
       break;
     case 126:  // EXPRDB1 : EXPRDB1 ',' STRING
     case 128:  // EXPRDB1 : STRING
@@ -79,6 +95,7 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
       break;
     case 127:  // EXPRDB1 : EXPRDB2
       output_.emit(low(v[1]));
+      if (recorder) cut_if(item_is_cut(v[1]), Recorder::Field::db_item, v[1]);
       break;
     case 138:  // EXPRDW1 : EXPRDW1 ',' EXPRDW2  -- high byte first
       output_.emit(high(v[3]));

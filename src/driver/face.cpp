@@ -1,0 +1,127 @@
+// The face: a Request turned into the run's setup, the run, and its Result;
+// the sources read as the run reads them; the vocabulary from the lexer's
+// tables.
+#include "driver/face.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/recorder.h"
+#include "driver/assembler.h"
+#include "input/source_provider.h"
+#include "lexer/reserved.h"
+#include "lexer/tokens.h"
+
+namespace tarnel::face {
+
+static_assert(static_cast<int>(Field::data) == static_cast<int>(tarnel::Recorder::Field::data) &&
+                  static_cast<int>(Field::db_item) == static_cast<int>(tarnel::Recorder::Field::db_item) &&
+                  static_cast<int>(Field::immediate) == static_cast<int>(tarnel::Recorder::Field::immediate),
+              "the record's fields are the recorder's");
+
+Request request_for(std::string name, bool listing) {
+  Request request;
+  request.arguments.push_back(std::move(name));
+  if (listing) request.arguments.push_back("l");
+  return request;
+}
+
+Result assemble(const Request& request, Console& console) {
+  const SourceProvider provider(request.sources.folder, request.sources.texts, request.sources.disk);
+  Result result;
+  RunSetup setup{provider};
+  if (request.outputs == Outputs::memory) {
+    setup.image = &result.image;
+    setup.listing = &result.listing;
+  } else {
+    setup.folder = request.sources.folder;
+  }
+  if (request.record) setup.record = &result.record;
+  result.status = run_assembler(request.arguments, console, setup);
+  result.has_listing = setup.has_listing;
+  return result;
+}
+
+Result assemble(const Request& request) {
+  Console console;
+  Result result = assemble(request, console);
+  result.console = console.text();
+  return result;
+}
+
+std::optional<std::string> read_source(const Sources& sources, const std::string& name) {
+  const SourceProvider provider(sources.folder, sources.texts, sources.disk);
+  if (const std::string* text = provider.text(name)) return *text;
+  if (!sources.disk || !provider.open(name)) return std::nullopt;  // no file, or a folder
+  std::string path = name;
+  if (!sources.folder.empty() && sources.folder != "." && (name.empty() || name[0] != '/'))
+    path = sources.folder + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string text;
+  char block[1 << 14];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
+  std::fclose(f);
+  return text;
+}
+
+std::string resolve(const Sources& sources, const std::string& name) {
+  return SourceProvider(sources.folder, {}, sources.disk).resolve(name);
+}
+
+namespace {
+
+WordKind kind_of(int token) {
+  switch (token) {
+    case A:
+    case AB:
+    case C:
+    case DPTR:
+    case PC:
+    case R01:
+    case R27:
+      return WordKind::reg;
+    case NR:
+      return WordKind::sfr;
+    case NB:
+      return WordKind::bit;
+    case ORG:
+    case DB:
+    case DW:
+    case DS:
+    case DATA:
+    case END:
+    case WIDTH:
+    case HB:
+    case LB:
+      return WordKind::keyword;
+    case SHIFTL:
+    case SHIFTR:
+      return WordKind::op;
+    default:
+      return WordKind::mnemonic;  // B1 .. DJNZ
+  }
+}
+
+const std::array<Word, kReservedCount> kWords = [] {
+  std::array<Word, kReservedCount> words{};
+  for (int i = 0; i < kReservedCount; ++i)
+    words[static_cast<std::size_t>(i)] = {reserved[i].s, kind_of(reserved[i].token), reserved[i].val};
+  return words;
+}();
+
+constexpr std::string_view kDirectives[] = {"include"};
+
+}  // namespace
+
+std::span<const Word> reserved_words() { return kWords; }
+
+const Word* find_word(std::string_view word) {
+  if (word.size() > kLongestWord) return nullptr;
+  const int index = is_reserved(word);
+  return index < 0 ? nullptr : &kWords[static_cast<std::size_t>(index)];
+}
+
+std::span<const std::string_view> directives() { return kDirectives; }
+
+}  // namespace tarnel::face

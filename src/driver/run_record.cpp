@@ -1,0 +1,76 @@
+// The face's record of a run, filled as the parts report.
+#include "driver/run_record.h"
+
+#include "base/messages.h"
+
+namespace tarnel {
+
+void RunRecord::begin_pass(int pass) {
+  record_.pass = pass;
+  record_.statements.clear();
+  record_.cuts.clear();
+  mark_ = 0;
+  image_mark_ = output_.out_file.written();
+  file();  // the main source is files[0]
+}
+
+int RunRecord::file() {
+  const std::string& name = source_.src_file_name;
+  if (last_file_ >= 0 && name == last_name_) return last_file_;
+  auto [it, added] = file_of_name_.emplace(name, static_cast<int>(record_.files.size()));
+  if (added) record_.files.push_back({name, provider_.resolve(name)});
+  last_name_ = name;
+  last_file_ = it->second;
+  return last_file_;
+}
+
+void RunRecord::close_statement(bool listed) {
+  const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
+  if (!listed && size == 0) return;
+  face::Statement statement{file(), line(), mark_, size, {}, listed};
+  if (run_.pass == 2) {
+    output_.out_file.copy_since(image_mark_, statement.bytes);
+    statement.size = static_cast<int>(statement.bytes.size());
+  }
+  record_.statements.push_back(std::move(statement));
+  mark_ = loc_.vcode_loc;
+  image_mark_ = output_.out_file.written();
+}
+
+void RunRecord::error(std::string_view message) {
+  record_.diagnostics.push_back(
+      {file(), line(), run_.pass, std::string(message), std::string(reader_.line()), reader_.read_offset()});
+  // A line with a syntax error emits nothing more: what it emitted so far
+  // is its statement.
+  if (message == msg::kSyntaxError) close_statement(false);
+}
+
+void RunRecord::label(std::string_view name, std::uint16_t value, bool ds) {
+  const face::LabelKind kind = !name.empty() && name[0] == '_' ? face::LabelKind::local
+                               : ds                            ? face::LabelKind::ds
+                                                               : face::LabelKind::code;
+  record_.labels.push_back({std::string(name), value, kind, file(), line()});
+}
+
+void RunRecord::equ(std::string_view name, std::string_view text) {
+  record_.equs.push_back({std::string(name), std::string(text), file(), line()});
+}
+
+void RunRecord::include(std::string_view target) {
+  pending_include_ = -1;
+  if (run_.pass != 1) return;
+  pending_include_ = static_cast<int>(record_.includes.size());
+  record_.includes.push_back({file(), line(), std::string(target), -1});
+}
+
+void RunRecord::included(bool opened) {
+  if (pending_include_ < 0) return;
+  if (opened) record_.includes[static_cast<std::size_t>(pending_include_)].target_file = file();
+  pending_include_ = -1;
+}
+
+void RunRecord::cut(Field field, std::int16_t value, std::uint8_t byte) {
+  record_.cuts.push_back({file(), line(), static_cast<face::Field>(field), value, byte});
+}
+
+}  // namespace tarnel

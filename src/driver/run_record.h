@@ -1,0 +1,61 @@
+// The recorder the face attaches to a run: it turns what the parts tell it
+// into the plain Record of the face, with positions in the raw source text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/locations.h"
+#include "base/recorder.h"
+#include "base/run_state.h"
+#include "driver/face.h"
+#include "input/line_reader.h"
+#include "input/source_file.h"
+#include "input/source_provider.h"
+#include "output/image.h"
+
+namespace tarnel {
+
+class RunRecord final : public Recorder {
+ public:
+  RunRecord(face::Record& record, const RunState& run, const CurrentSource& source, LineReader& reader,
+            const Locations& loc, const Output& output, const SourceProvider& provider)
+      : record_(record), run_(run), source_(source), reader_(reader), loc_(loc), output_(output), provider_(provider) {}
+
+  /// A pass starts: the statements and cuts kept are those of the last pass.
+  void begin_pass(int pass);
+
+  void statement_listed() override { close_statement(true); }
+  void error(std::string_view message) override;
+  void label(std::string_view name, std::uint16_t value, bool ds) override;
+  void equ(std::string_view name, std::string_view text) override;
+  void include(std::string_view target) override;
+  void included(bool opened) override;
+  void cut(Field field, std::int16_t value, std::uint8_t byte) override;
+
+ private:
+  int file();  // the current file's index in the record
+  int line() const { return source_.src_line - source_.continued_lines; }
+  // The bytes emitted since the last statement closed make a statement.
+  void close_statement(bool listed);
+
+  face::Record& record_;
+  const RunState& run_;
+  const CurrentSource& source_;
+  LineReader& reader_;
+  const Locations& loc_;
+  const Output& output_;
+  const SourceProvider& provider_;
+
+  std::uint16_t mark_ = 0;      // where the next statement's bytes start
+  std::size_t image_mark_ = 0;  // and how many image bytes were written then
+  int pending_include_ = -1;    // the include being pushed
+  std::unordered_map<std::string, int> file_of_name_;
+  std::string last_name_;  // the name file() found last, and its index
+  int last_file_ = -1;
+};
+
+}  // namespace tarnel
