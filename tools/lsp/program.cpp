@@ -255,15 +255,14 @@ Place Program::label_place(int index) const {
   const std::string& path = files_[static_cast<std::size_t>(file)].path;
   const int line = label.line - 1;
   const std::vector<Name>& all = names(file);
-  for (auto it = names_from(all, line - 20); it != all.end(); ++it) {
-    const Name& name = *it;
-    if (name.at.line > line) break;
-    if (word(file, name.at) != label.name) continue;
-    const std::string_view text = line_text(file, name.at.line);
-    std::size_t after = static_cast<std::size_t>(name.at.end);
-    while (after < text.size() && is_blank(text[after])) ++after;
-    if (after < text.size() && text[after] == ':') return {path, name.at};
-  }
+  for (int above = line; above >= 0 && above > line - 20; --above)
+    for (auto it = names_from(all, above); it != all.end() && it->at.line == above; ++it) {
+      if (word(file, it->at) != label.name) continue;
+      const std::string_view text = line_text(file, above);
+      std::size_t after = static_cast<std::size_t>(it->at.end);
+      while (after < text.size() && is_blank(text[after])) ++after;
+      if (after < text.size() && text[after] == ':') return {path, it->at};
+    }
   return {path, {line, 0, 0}};
 }
 
@@ -303,6 +302,16 @@ std::string bit_of(int address) {
       return name + "." + std::to_string(address & 7);
     }
   return hex(address & 0xF8, 2) + "h." + std::to_string(address & 7);
+}
+
+// Why a local reference reaches no definition from `code_loc`.
+std::string local_miss(const std::string& reference, std::uint16_t code_loc) {
+  const char direction = reference.size() == 3 ? reference[2] : 0;
+  const std::string stem = reference.substr(0, 2);
+  if (direction == 'f' || direction == 'F') return reference + ": no " + stem + " follows " + hex(code_loc, 4) + "h";
+  if (direction == 'b' || direction == 'B')
+    return reference + ": no " + stem + " at or before " + hex(code_loc, 4) + "h";
+  return reference + ": a local reference is '_', one character, then f or b";
 }
 
 }  // namespace
@@ -357,19 +366,15 @@ std::optional<Hover> Program::hover(const std::string& path, int line, int colum
     case Target::Kind::local: {
       if (target.index < 0) {
         if (target.kind == Target::Kind::label) break;
-        return Hover{target.place,
-                     {"local label " + target.word + ": no definition reaches it from " +
-                      hex(code_loc_at(file, line), 4) + "h"}};
+        return Hover{target.place, {local_miss(target.word, code_loc_at(file, line))}};
       }
       const face::Label& label = record.labels[static_cast<std::size_t>(target.index)];
-      const bool data = label.kind == face::LabelKind::ds;
-      std::string first = (label.kind == face::LabelKind::local ? "local label " : "label ") + label.name + " = " +
-                          (data ? hex(label.value, 2) + "h, an internal RAM address"
-                                : hex(label.value, 4) + "h, a " +
-                                      (label.kind == face::LabelKind::local ? std::string("code or data address")
-                                                                            : std::string("code address")));
-      if (!target.defines && label.kind == face::LabelKind::local)
-        first = target.word + " reaches " + first.substr(sizeof "local label " - 1);
+      std::string first = label.kind == face::LabelKind::local
+                              ? "local label " + label.name + " = " + hex(label.value, 4) + "h"
+                          : label.kind == face::LabelKind::ds
+                              ? "label " + label.name + " = " + hex(label.value, 2) + "h, an internal RAM address"
+                              : "label " + label.name + " = " + hex(label.value, 4) + "h, a code address";
+      if (!target.defines && label.kind == face::LabelKind::local) first = target.word + ": " + first;
       return Hover{target.place, {first, "defined in " + where(label.file, label.line)}};
     }
     case Target::Kind::reserved:
