@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +68,24 @@ struct Assembly {
     loc = Locations{};
     run.pass = pass;
     if (record) record->begin_pass(pass);
+    output.begin_pass();
     parser.yyparse();
   }
 };
+
+// The run ends here: `text` is printed, and kept in the record.
+int stop(Console& console, RunSetup& setup, const std::string& text) {
+  console.write(text);
+  if (setup.record) setup.record->stopped = text.substr(0, text.find_last_not_of('\n') + 1);
+  return 1;
+}
+
+// printf's text, for stop.
+std::string formatted(const char* format, const std::string& name) {
+  std::string text(std::strlen(format) + name.size(), '\0');
+  text.resize(static_cast<std::size_t>(std::snprintf(text.data(), text.size() + 1, format, name.c_str())));
+  return text;
+}
 
 // An output's name, in the folder the outputs go to.
 std::string in_folder(const std::string& folder, const std::string& name) {
@@ -84,10 +101,7 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
 }
 
 int assemble(const std::vector<std::string>& arguments, Console& console, RunSetup& setup) {
-  if (arguments.size() != 1 && arguments.size() != 2) {
-    console.write(msg::kUsage);
-    return 1;
-  }
+  if (arguments.size() != 1 && arguments.size() != 2) return stop(console, setup, msg::kUsage);
   Assembly as(console, setup.sources);
   if (setup.record) as.record_into(*setup.record, setup.sources);
   const bool in_memory = setup.image != nullptr;
@@ -107,14 +121,10 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
   if (!in_memory) {
     // An output that is the source file itself would destroy it.
     if (auto probe = setup.sources.open(src_name)) {
-      if (as.run.listflag && is_same_file(in_folder(setup.folder, list_name), *probe)) {
-        console.printf(msg::kListingIsSource, list_name.c_str());
-        return 1;
-      }
-      if (is_same_file(in_folder(setup.folder, image_name), *probe)) {
-        console.printf(msg::kImageIsSource, image_name.c_str());
-        return 1;
-      }
+      if (as.run.listflag && is_same_file(in_folder(setup.folder, list_name), *probe))
+        return stop(console, setup, formatted(msg::kListingIsSource, list_name));
+      if (is_same_file(in_folder(setup.folder, image_name), *probe))
+        return stop(console, setup, formatted(msg::kImageIsSource, image_name));
     }
   }
 
@@ -122,23 +132,20 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
     if (in_memory) {
       as.output.out_lstfile.open_memory(setup.listing);
     } else if (!as.output.out_lstfile.open(in_folder(setup.folder, list_name))) {
-      console.printf(msg::kCantOpenListing, list_name.c_str());
-      return 1;
+      return stop(console, setup, formatted(msg::kCantOpenListing, list_name));
     }
     setup.has_listing = true;
   }
   as.source.src_file_name = src_name;
+  if (as.record) as.record->main_source();
   as.source.src_file = setup.sources.open(src_name);
-  if (!as.source.src_file) {
-    console.printf(msg::kCantOpenFile, src_name.c_str());
-    return 1;
-  }
+  if (!as.source.src_file) return stop(console, setup, formatted(msg::kCantOpenFile, src_name));
   if (in_memory) {
     as.output.out_file.open_memory(setup.image);
   } else if (!as.output.out_file.open(in_folder(setup.folder, image_name))) {
-    console.printf(msg::kCantOpenFile, image_name.c_str());
-    return 1;
+    return stop(console, setup, formatted(msg::kCantOpenFile, image_name));
   }
+  setup.has_image = true;
   console.write(msg::kBanner);
 
   console.write(msg::kPass1);
@@ -148,7 +155,7 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
     console.write(msg::kPass2);
     as.source.src_file->rewind();
     as.source.src_line = 0;
-    as.source.continued_lines = 0;
+    as.source.continued_lines = as.source.split_line = 0;
     as.run_pass(2);
   } else {
     console.write(msg::kNoPass2);
@@ -169,11 +176,10 @@ int run_assembler(const std::vector<std::string>& arguments, Console& console, R
   try {
     return assemble(arguments, console, setup);
   } catch (const Fatal& fatal) {
-    console.write(fatal.message);
+    return stop(console, setup, fatal.message);
   } catch (const std::bad_alloc&) {
-    console.write(msg::kOutOfMemory);
+    return stop(console, setup, msg::kOutOfMemory);
   }
-  return 1;
 }
 
 int tarnel_main(int argc, const char* const* argv, Console& console) {

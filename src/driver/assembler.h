@@ -29,6 +29,7 @@ struct RunSetup {
   std::string* listing = nullptr;
   std::string folder;              // with files: where the outputs are written ("" for the current folder)
   face::Record* record = nullptr;  // null: nothing recorded
+  bool has_image = false;          // set: the image was opened
   bool has_listing = false;        // set: a listing was asked for and opened
 };
 

@@ -38,6 +38,7 @@ Result assemble(const Request& request, Console& console) {
   }
   if (request.record) setup.record = &result.record;
   result.status = run_assembler(request.arguments, console, setup);
+  result.has_image = setup.has_image;
   result.has_listing = setup.has_listing;
   return result;
 }

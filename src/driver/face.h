@@ -129,8 +129,12 @@ struct Cut {
 };
 
 struct Record {
-  int pass = 0;                         // the last pass that ran (2 unless pass 1 found errors); 0 when none ran
-  std::vector<File> files;              // files[0] is the main source when it was opened
+  int pass = 0;  // the last pass that ran (2 unless pass 1 found errors); 0 when none ran
+  /// The message that ended the run before its summary, as printed but
+  /// without its newline: the usage line, a file that cannot be opened, a
+  /// fatal condition; empty when the run went to its end.
+  std::string stopped;
+  std::vector<File> files;              // files[0] is the main source, opened or not
   std::vector<Diagnostic> diagnostics;  // of both passes, in order
   std::vector<Statement> statements;    // of the last pass, in order
   std::vector<Label> labels;
@@ -144,6 +148,7 @@ struct Result {
   std::string console;       // the console text, exactly as the program prints it
   std::string image;         // the .bin bytes (Outputs::memory)
   std::string listing;       // the .lst bytes (Outputs::memory, with a listing)
+  bool has_image = false;    // the image was opened: the run got past its file checks
   bool has_listing = false;  // a listing was asked for and opened
   Record record;             // empty unless Request::record
 };

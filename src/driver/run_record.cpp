@@ -11,7 +11,6 @@ void RunRecord::begin_pass(int pass) {
   record_.cuts.clear();
   mark_ = 0;
   image_mark_ = output_.out_file.written();
-  file();  // the main source is files[0]
 }
 
 int RunRecord::file() {

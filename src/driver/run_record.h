@@ -25,6 +25,8 @@ class RunRecord final : public Recorder {
             const Locations& loc, const Output& output, const SourceProvider& provider)
       : record_(record), run_(run), source_(source), reader_(reader), loc_(loc), output_(output), provider_(provider) {}
 
+  /// The main source is named: it is files[0], opened or not.
+  void main_source() { file(); }
   /// A pass starts: the statements and cuts kept are those of the last pass.
   void begin_pass(int pass);
 
@@ -38,7 +40,7 @@ class RunRecord final : public Recorder {
 
  private:
   int file();  // the current file's index in the record
-  int line() const { return source_.src_line - source_.continued_lines; }
+  int line() const { return source_.raw_line(); }
   // The bytes emitted since the last statement closed make a statement.
   void close_statement(bool listed);
 

@@ -14,6 +14,7 @@ int IncludeStack::change_src_file(const char* fname) {
     source_.src_file_name = std::move(top.name);
     source_.src_line = top.line;
     source_.continued_lines = top.continued_lines;
+    source_.split_line = top.split_line;
     p_.pop_back();
     if (p_.empty()) runaway_ = false;
     return 0;
@@ -25,12 +26,12 @@ int IncludeStack::change_src_file(const char* fname) {
     diag_.yyerror(std::string(msg::kCantOpenInclude) + fname);
     return -1;
   }
-  p_.push_back(
-      {std::move(source_.src_file), source_.src_line, source_.continued_lines, std::move(source_.src_file_name)});
+  p_.push_back({std::move(source_.src_file), source_.src_line, source_.continued_lines, source_.split_line,
+                std::move(source_.src_file_name)});
   source_.src_file = std::move(file);
   source_.src_file_name = fname;
   source_.src_line = 0;
-  source_.continued_lines = 0;
+  source_.continued_lines = source_.split_line = 0;
   return 0;
 }
 

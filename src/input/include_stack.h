@@ -36,6 +36,7 @@ class IncludeStack {
     std::unique_ptr<SourceFile> file;
     int line;
     int continued_lines;
+    int split_line;
     std::string name;
   };
   CurrentSource& source_;

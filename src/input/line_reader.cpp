@@ -31,7 +31,10 @@ bool LineReader::read_line() {
       if (n == kRawLineSize) {
         const int dropped = file.get();  // the character after a full buffer is dropped
         diag_.yyerror(msg::kTooLongString);
-        if (dropped != '\n' && dropped != kEndOfFile) ++source_.continued_lines;  // the next line goes on with this one
+        if (dropped != '\n' && dropped != kEndOfFile) {  // the next line goes on with this one
+          ++source_.continued_lines;
+          source_.split_line = source_.src_line;
+        }
       } else {
         marker_ = true;  // the file ended after the line's last character
       }

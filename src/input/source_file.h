@@ -88,8 +88,12 @@ struct CurrentSource {
   std::string src_file_name;
   int src_line = 0;
   // The lines counted in src_line that continue an over-long line of the
-  // file: src_line less these is the line's number in the file's own text.
+  // file, and src_line at the last over-long line, which counts its
+  // continuation already: raw_line() is the line's number in the file's text.
   int continued_lines = 0;
+  int split_line = 0;
+
+  int raw_line() const { return src_line - continued_lines + (continued_lines > 0 && src_line == split_line); }
 };
 
 }  // namespace tarnel

@@ -42,6 +42,12 @@ void Output::write_code(std::uint8_t code) {
   liststr.size = n;
 }
 
+// A listed statement: its listing line, and the recorder told.
+void Output::close_statement() {
+  if (run_.listflag != 0 && run_.pass != 1) list_line();
+  if (recorder) recorder->statement_listed();
+}
+
 // The byte column padded to 40 characters, then the processed line.
 void Output::list_line() {
   std::size_t n = liststr.size;

@@ -31,9 +31,11 @@ class Output {
   /// Pads the listing line to 40 columns and writes it with the source line;
   /// only in pass 2 and with a listing.
   void listout() {
-    if (run_.listflag != 0 && run_.pass != 1) list_line();
-    if (recorder) recorder->statement_listed();
+    if (listout_works_) close_statement();
   }
+  /// Called as each pass starts, with the pass and the recorder set: whether
+  /// listout has anything to do in this pass.
+  void begin_pass() { listout_works_ = (run_.listflag != 0 && run_.pass != 1) || recorder != nullptr; }
 
   /// The listing line being built: never kListLineSize characters or more
   /// (an append that would reach that is refused), but for the newline that
@@ -52,11 +54,13 @@ class Output {
  private:
   void write_code(std::uint8_t code);
   void list_line();
+  void close_statement();
 
   const RunState& run_;
   Locations& loc_;
   LineReader& reader_;
   Console& console_;
+  bool listout_works_ = false;
 };
 
 }  // namespace tarnel

@@ -80,12 +80,12 @@ class Actions {
   void statement_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void operand_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void instruction_action(int rule, const std::int16_t* v);
-  void record_cuts(int rule, const std::int16_t* v);
-  void define_label(std::string_view name, std::uint16_t value, bool ds);
-  void cut_if(bool cut, Recorder::Field field, std::int16_t value) {
-    if (cut) recorder->cut(field, value, static_cast<std::uint8_t>(value & 0xFF));
-  }
+  // The recorder's calls, out of the way of the actions.
+  [[gnu::cold, gnu::noinline]] void record_cuts(int rule, const std::int16_t* v);
+  [[gnu::cold, gnu::noinline]] void record_label(std::string_view name, std::uint16_t value, bool ds);
+  [[gnu::cold, gnu::noinline]] void record_cut(bool cut, Recorder::Field field, std::int16_t value);
   void org(std::uint16_t target);
+  [[gnu::cold, gnu::noinline]] void include_file();
   void emit_string(bool words);
   std::int16_t relative(std::int16_t target, int length);
   std::int16_t divide(std::int16_t a, std::int16_t b, bool remainder);

@@ -48,11 +48,16 @@ bool fits(Recorder::Field field, std::int16_t value) {
 // Tells the recorder of every byte field of the form whose value is cut.
 void Actions::record_cuts(int rule, const std::int16_t* v) {
   for (const ByteField& f : kByteFields)
-    if (f.rule == rule) cut_if(!fits(f.field, v[f.place]), f.field, v[f.place]);
+    if (f.rule == rule) record_cut(!fits(f.field, v[f.place]), f.field, v[f.place]);
+}
+
+void Actions::record_cut(bool cut, Recorder::Field field, std::int16_t value) {
+  if (cut) recorder->cut(field, value, static_cast<std::uint8_t>(value & 0xFF));
 }
 
 void Actions::instruction_action(int rule, const std::int16_t* v) {
-  if (recorder) record_cuts(rule, v);
+  if (recorder) [[unlikely]]
+    record_cuts(rule, v);
   auto emit = [this](int value) { output_.emit(static_cast<std::uint8_t>(value & 0xFF)); };
   auto emit16 = [&emit](int value) {
     emit(value >> 8);

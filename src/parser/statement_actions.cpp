@@ -22,10 +22,18 @@ bool item_is_cut(std::int16_t value) { return value < -128 || value > 255; }
 
 }  // namespace
 
-// A label of pass 1, told to the recorder too.
-void Actions::define_label(std::string_view name, std::uint16_t value, bool ds) {
-  symbols_.insert_label(name, static_cast<std::int16_t>(value));
-  if (recorder && run_.pass == 1) recorder->label(name, value, ds);
+// A label of pass 1, told to the recorder.
+void Actions::record_label(std::string_view name, std::uint16_t value, bool ds) {
+  if (run_.pass == 1) recorder->label(name, value, ds);
+}
+
+// Pushes the file that an include statement names. Out of the parse loop's
+// way: it runs once per include statement.
+void Actions::include_file() {
+  if (recorder) recorder->include(scanner_.yystring);
+  const bool opened = includes_.change_src_file(scanner_.yystring) == 0;
+  if (opened) scanner_.cflag = 0;
+  if (recorder) recorder->included(opened);
 }
 
 // Fills with 0xFF from code_loc up to the target; a target below it is refused.
@@ -50,22 +58,31 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
   switch (rule) {
     // Rules 5 and 8 run inline in the parse loop (parser/reduce.h).
     case 9:  // COMMAND_L : LABEL ':' OP_51
-      define_label(args.text[1], loc_.code_loc, false);
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
+      if (recorder) [[unlikely]]
+        record_label(args.text[1], loc_.code_loc, false);
       output_.listout();
       break;
     case 10:  // COMMAND_L : LABEL ':'
-      define_label(args.text[1], loc_.code_loc, false);
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
+      if (recorder) [[unlikely]]
+        record_label(args.text[1], loc_.code_loc, false);
       break;
     case 11:  // COMMAND_L : DATA EXPR
       loc_.data_loc = static_cast<std::uint16_t>(v[2] & 0xFF);
-      if (recorder) cut_if(static_cast<std::uint16_t>(v[2]) > 0xFF, Recorder::Field::data, v[2]);
+      if (recorder) [[unlikely]]
+        record_cut(static_cast<std::uint16_t>(v[2]) > 0xFF, Recorder::Field::data, v[2]);
       break;
     case 12:  // COMMAND_L : LABEL ':' DS
-      define_label(args.text[1], loc_.data_loc, true);
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
+      if (recorder) [[unlikely]]
+        record_label(args.text[1], loc_.data_loc, true);
       loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + 1);
       break;
     case 13:  // COMMAND_L : LABEL ':' DS EXPR
-      define_label(args.text[1], loc_.data_loc, true);
+      symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
+      if (recorder) [[unlikely]]
+        record_label(args.text[1], loc_.data_loc, true);
       loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + (v[4] & 0xFF));
       break;
     case 14:  // DIRECTIVE : INCLUDE STRING EOL  -- the next line read is the file's first
@@ -74,12 +91,7 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
       // file): else that outer EOL would close the new file's last include
       // line too, and a file whose last line is such an include would
       // include itself again and again at the same depth.
-      if (recorder) recorder->include(scanner_.yystring);
-      {
-        const bool opened = includes_.change_src_file(scanner_.yystring) == 0;
-        if (opened) scanner_.cflag = 0;
-        if (recorder) recorder->included(opened);
-      }
+      include_file();
       break;
     case 88:  // OP_51 : ORG EXPR
       org(static_cast<std::uint16_t>(v[2]));
@@ -87,7 +99,8 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
 
     case 125:  // EXPRDB1 : EXPRDB1 ',' EXPRDB2
       output_.emit(low(v[3]));
-      if (recorder) cut_if(item_is_cut(v[3]), Recorder::Field::db_item, v[3]);
+      if (recorder) [[unlikely]]
+        record_cut(item_is_cut(v[3]), Recorder::Field::db_item, v[3]);
       break;
     case 126:  // EXPRDB1 : EXPRDB1 ',' STRING
     case 128:  // EXPRDB1 : STRING
@@ -95,7 +108,8 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
       break;
     case 127:  // EXPRDB1 : EXPRDB2
       output_.emit(low(v[1]));
-      if (recorder) cut_if(item_is_cut(v[1]), Recorder::Field::db_item, v[1]);
+      if (recorder) [[unlikely]]
+        record_cut(item_is_cut(v[1]), Recorder::Field::db_item, v[1]);
       break;
     case 138:  // EXPRDW1 : EXPRDW1 ',' EXPRDW2  -- high byte first
       output_.emit(high(v[3]));

@@ -1,5 +1,6 @@
 // Block reads keep the text-mode rules wherever a line falls: carriage
-// returns dropped, 0x1A ending the file, lines cut at the room given.
+// returns dropped, 0x1A ending the file, lines cut at the room given; a
+// file on disk and a text in memory read alike.
 #include "input/source_file.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace tarnel {
 namespace {
 
-std::unique_ptr<SourceFile> open_bytes(const std::string& bytes) {
+std::unique_ptr<SourceFile> open_on_disk(const std::string& bytes) {
   char name[] = "/tmp/tarnel-source-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) return nullptr;
@@ -41,6 +42,22 @@ std::vector<std::string> expected_lines(const std::string& bytes, int room) {
   return lines;
 }
 
+// Each test runs on a file on disk and on the same bytes in memory.
+class SourceFileTest : public testing::TestWithParam<bool> {
+ protected:
+  std::unique_ptr<SourceFile> open_bytes(const std::string& bytes) {
+    if (!GetParam()) return open_on_disk(bytes);
+    held_ = bytes;
+    return SourceFile::from_text(held_);
+  }
+
+ private:
+  std::string held_;
+};
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SourceFileTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "memory" : "disk"; });
+
 std::vector<std::string> read_lines(SourceFile& file, int room) {
   std::vector<std::string> lines;
   std::vector<char> buffer(room + SourceFile::kWritePast);
@@ -48,7 +65,7 @@ std::vector<std::string> read_lines(SourceFile& file, int room) {
   return lines;
 }
 
-TEST(SourceFileTest, LinesMatchAByteByByteTextModeRead) {
+TEST_P(SourceFileTest, LinesMatchAByteByByteTextModeRead) {
   // Lines of every length around the room, ended by LF, CR LF or CR CR LF,
   // with lone carriage returns inside and 0x1A now and then; over several
   // blocks, so that line ends and carriage returns fall on block edges.
@@ -71,7 +88,7 @@ TEST(SourceFileTest, LinesMatchAByteByByteTextModeRead) {
   }
 }
 
-TEST(SourceFileTest, DosLinesAtTheRoomsEdge) {
+TEST_P(SourceFileTest, DosLinesAtTheRoomsEdge) {
   // 255 bytes and CR LF fit a room of 256 with the newline; 256 bytes fill
   // it, and the newline comes alone.
   for (int length : {0, 1, 31, 32, 254, 255, 256, 257}) {
@@ -82,7 +99,7 @@ TEST(SourceFileTest, DosLinesAtTheRoomsEdge) {
   }
 }
 
-TEST(SourceFileTest, DosLineEndOnTheEdgeOfABlock) {
+TEST_P(SourceFileTest, DosLineEndOnTheEdgeOfABlock) {
   // The reads take 16 KB: the carriage return falls on the last byte of
   // the first, the one before it, and the first of the second.
   for (int cr_at : {16382, 16383, 16384}) {
@@ -104,7 +121,7 @@ TEST(SourceFileTest, DosLineEndOnTheEdgeOfABlock) {
   EXPECT_EQ(read_lines(*file, 256), expected_lines(bytes, 256));
 }
 
-TEST(SourceFileTest, RewindReadsTheDosTextAgain) {
+TEST_P(SourceFileTest, RewindReadsTheDosTextAgain) {
   const std::string bytes = "a\r\nbb\r\n\r\nccc";
   auto file = open_bytes(bytes);
   ASSERT_TRUE(file);

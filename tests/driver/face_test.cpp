@@ -1,0 +1,375 @@
+// The face, driven by data: a fixture is one string holding several files,
+// the first of them the main source; `check` runs it and compares the facts
+// of the record that the expectation names, written out one a line.
+#include "driver/face.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/file_names.h"
+
+namespace fs = std::filesystem;
+using namespace tarnel::face;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A fixture: files each opened by a line "-- NAME" (a text in memory) or
+// "-- disk: NAME" (a file on disk); the first is the main source.
+struct Fixture {
+  std::vector<std::pair<std::string, std::string>> memory, disk;
+  std::string main;
+};
+
+Fixture parse_fixture(const std::string& text) {
+  Fixture fixture;
+  std::string* body = nullptr;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("-- ", 0) == 0) {
+      std::string name = line.substr(3);
+      auto* files = &fixture.memory;
+      if (name.rfind("disk: ", 0) == 0) name = name.substr(6), files = &fixture.disk;
+      if (fixture.main.empty()) fixture.main = name;
+      files->push_back({name, ""});
+      body = &files->back().second;
+    } else if (body) {
+      body->append(line).append("\n");
+    }
+  }
+  return fixture;
+}
+
+// The facts of a record, one a line, each kind by its first word.
+// Paths are shown with the scratch folder as FOLDER.
+std::map<std::string, std::string> render(const Result& result, const std::string& folder) {
+  const Record& r = result.record;
+  auto at = [&](int file, int line) {
+    return r.files[static_cast<std::size_t>(file)].name + ":" + std::to_string(line);
+  };
+  auto hex = [](unsigned value, int digits) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%0*X", digits, value);
+    return std::string(s);
+  };
+  std::map<std::string, std::ostringstream> kinds;
+  kinds["status"] << "status " << result.status << " pass " << r.pass << (r.stopped.empty() ? "" : " stopped: ")
+                  << r.stopped << "\n";
+  for (const auto& s : r.statements) {
+    auto& o = kinds["statement"];
+    o << "statement " << at(s.file, s.line) << " " << hex(s.address, 4) << ":";
+    if (r.pass == 2)
+      for (auto b : s.bytes) o << " " << hex(b, 2);
+    else
+      o << " " << s.size << " bytes";
+    o << (s.listed ? "" : " (not listed)") << "\n";
+  }
+  constexpr const char* kKinds[] = {"code", "ds", "local"};
+  for (const auto& l : r.labels)
+    kinds["label"] << "label " << l.name << " = " << hex(l.value, 4) << " " << kKinds[static_cast<int>(l.kind)]
+                   << " at " << at(l.file, l.line) << "\n";
+  for (const auto& e : r.equs)
+    kinds["equ"] << "equ " << e.name << " '" << e.text << "' at " << at(e.file, e.line) << "\n";
+  for (const auto& i : r.includes)
+    kinds["include"] << "include " << at(i.file, i.line) << " \"" << i.target << "\" -> "
+                     << (i.target_file < 0
+                             ? "not opened"
+                             : "FOLDER" + r.files[static_cast<std::size_t>(i.target_file)].path.substr(folder.size()))
+                     << "\n";
+  for (const auto& d : r.diagnostics)
+    kinds["error"] << "error " << at(d.file, d.line) << " pass " << d.pass << ": " << d.message << "\n";
+  constexpr const char* kFields[] = {"immediate", "direct", "bit", "db_item", "data"};
+  for (const auto& c : r.cuts)
+    kinds["cut"] << "cut " << at(c.file, c.line) << " " << kFields[static_cast<int>(c.field)] << " " << c.value
+                 << " -> " << hex(c.byte, 2) << "\n";
+  std::map<std::string, std::string> text;
+  for (auto& [kind, o] : kinds) text[kind] = o.str();
+  return text;
+}
+
+// Runs the fixture's main source, its memory files laid over its disk files
+// (written to a scratch folder that names resolve against), and compares the
+// kinds of facts that `expected` holds, all of each kind, in order.
+void check(const std::string& fixture_text, const std::string& expected) {
+  const Fixture fixture = parse_fixture(fixture_text);
+  char scratch[] = "/tmp/tarnel-face-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const fs::path folder = scratch;
+  for (const auto& [name, text] : fixture.disk) {
+    fs::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name, std::ios::binary) << text;
+  }
+  Request request = request_for(fixture.main);
+  request.sources.folder = folder.string();
+  for (const auto& [name, text] : fixture.memory) request.sources.texts[name] = text;
+  const Result result = assemble(request);
+  fs::remove_all(folder);
+
+  std::map<std::string, std::string> wanted;
+  std::istringstream lines(expected);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    line = line.substr(start);
+    wanted[line.substr(0, line.find(' '))] += line + "\n";
+  }
+  std::map<std::string, std::string> got = render(result, folder.string());
+  for (const auto& [kind, text] : wanted)
+    EXPECT_EQ(got[kind], text) << "the facts of kind " << kind << "\n" << result.console;
+}
+
+TEST(Face, StatementsWithTheirAddressesAndBytes) {
+  check(R"(-- main.a51
+start:  mov a,#5
+        db 'Hi',0
+        org 8
+v:      ds 3
+        width 80
+loop:   djnz r7,loop
+)",
+        R"(status 0 pass 2
+           statement main.a51:1 0000: 74 05
+           statement main.a51:2 0002: 48 69 00
+           statement main.a51:3 0005: FF FF FF
+           statement main.a51:5 0008:
+           statement main.a51:6 0008: DF FE)");
+}
+
+TEST(Face, ALineWithASyntaxErrorKeepsTheBytesItEmitted) {
+  // Pass 1 only, so the statements have no bytes; DB 1,2 emits two before
+  // the second ',' is refused, and the next statement starts after them.
+  check(R"(-- main.a51
+        db 1,2,,
+        nop
+)",
+        R"(status 1 pass 1
+           statement main.a51:1 0000: 2 bytes (not listed)
+           statement main.a51:2 0002: 1 bytes
+           error main.a51:1 pass 1: syntax error)");
+}
+
+TEST(Face, LabelsOfEveryKindWhereTheyAreDefined) {
+  check(R"(-- main.a51
+        data 30h
+v1:     ds
+v2:     ds 4
+start:
+_1:     nop
+_1:     sjmp _1b
+_v:     ds 2
+start:  nop
+)",
+        R"(label v1 = 0030 ds at main.a51:2
+           label v2 = 0031 ds at main.a51:3
+           label start = 0000 code at main.a51:4
+           label _1 = 0000 local at main.a51:5
+           label _1 = 0001 local at main.a51:6
+           label _v = 0035 local at main.a51:7
+           label start = 0003 code at main.a51:8
+           error main.a51:8 pass 1: symbol redefined)");
+}
+
+TEST(Face, EquDefinitionsAsRecorded) {
+  check(R"(-- main.a51
+X       EQU 1
+Y       equ X+1 ; a comment
+FOO     EQU 5
+FOO     EQU 6
+        mov a,#Y+FOO
+)",
+        R"(equ X '1' at main.a51:1
+           equ Y '1+1' at main.a51:2
+           equ FOO '5' at main.a51:3
+           equ 5 '6' at main.a51:4
+           statement main.a51:5 0000: 74 07)");
+}
+
+TEST(Face, IncludesResolveAgainstTheFolderAndCountTheirOwnLines) {
+  // The included file's include resolves against the folder, not against
+  // the folder of the file that names it; messages in included files name
+  // those files and their own lines.
+  check(R"(-- main.a51
+        nop
+        .include "sub/a.inc"
+        nop
+        .include "missing.inc"
+-- sub/a.inc
+        .include "b.inc"
+        mov a,
+-- b.inc
+here:   db 1
+-- sub/b.inc
+        db 2
+)",
+        R"(status 2 pass 1
+           include main.a51:2 "sub/a.inc" -> FOLDER/sub/a.inc
+           include sub/a.inc:1 "b.inc" -> FOLDER/b.inc
+           include main.a51:4 "missing.inc" -> not opened
+           label here = 0001 code at b.inc:1
+           error sub/a.inc:2 pass 1: syntax error
+           error main.a51:4 pass 1: can't open file missing.inc)");
+}
+
+TEST(Face, ARunThatStopsEarlySaysWhy) {
+  std::string labels;
+  for (int i = 0; i < 1025; ++i) labels.append("l").append(std::to_string(i)).append(":\n");
+  check("-- main.a51\n" + labels, "status 1 pass 1 stopped: fatal: symbol table overflow - TARNEL aborted");
+}
+
+TEST(Face, TextsInMemoryShadowTheDisk) {
+  check(R"(-- disk: main.a51
+        .include "board.inc"
+        .include "other.inc"
+-- disk: board.inc
+        db 1
+-- disk: other.inc
+        db 2
+-- ./board.inc
+        db 3
+)",
+        R"(statement board.inc:1 0000: 03
+           statement other.inc:1 0001: 02)");
+  check(R"(-- main.a51
+        db 5
+-- disk: main.a51
+        db 6
+)",
+        "statement main.a51:1 0000: 05");
+}
+
+TEST(Face, AnOverLongLineCountsAsOneLineOfTheText) {
+  // The 300 characters of line 1 reach the scanner as two lines: the rest
+  // after the 257th, 43 x's, is a name alone, a syntax error of line 1 too.
+  const std::string line1 = "        db 1 ;" + std::string(300 - 14, 'x');
+  check("-- main.a51\n" + line1 + "\n        nop\n",
+        R"(status 2 pass 1
+           statement main.a51:1 0000: 1 bytes
+           statement main.a51:2 0001: 1 bytes
+           error main.a51:1 pass 1: Too long string
+           error main.a51:1 pass 1: syntax error)");
+}
+
+TEST(Face, ValuesCutToAByteInTheLastPass) {
+  // Label values count as in pass 2: far is 0100h.
+  check(R"(-- main.a51
+        mov a,#300
+        mov a,#-129
+        mov r0,#-128
+        mov 1234h,#255
+        setb 100h
+        db 256, -1, -200
+        data 130h
+        mov a,#far
+        org 100h
+far:    nop
+)",
+        R"(cut main.a51:1 immediate 300 -> 2C
+           cut main.a51:2 immediate -129 -> 7F
+           cut main.a51:4 direct 4660 -> 34
+           cut main.a51:5 bit 256 -> 00
+           cut main.a51:6 db_item 256 -> 00
+           cut main.a51:6 db_item -200 -> 38
+           cut main.a51:7 data 304 -> 30
+           cut main.a51:8 immediate 256 -> 00)");
+}
+
+// Every golden case run through the face with its outputs in memory, the
+// names resolving against the case's folder (the process stays where it
+// is), gives the program's console text, status, image and listing, and
+// writes no file. The cases whose outcome is an output file that cannot be
+// written run with the outputs to files, as the program runs.
+const std::set<std::string> kOutputFileCases = {
+    "drv_image_that_cannot_be_opened", "drv_image_that_is_the_source_is_refused", "drv_listing_that_cannot_be_opened",
+    "drv_listing_that_is_the_source_is_refused"};
+
+std::string bytes_from_hex(const std::string& text) {
+  std::string bytes;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    for (std::string w; words >> w;) bytes.push_back(static_cast<char>(std::stoi(w, nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::vector<std::string> golden_cases() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(TARNEL_GOLDEN_DIR))
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::set<std::string> files_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+class FaceOnGoldenCases : public testing::TestWithParam<std::string> {};
+
+TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
+  const fs::path dir = fs::path(TARNEL_GOLDEN_DIR) / GetParam();
+  Request request;
+  std::istringstream words(read_file(dir / "cmd"));
+  for (std::string w; words >> w;) request.arguments.push_back(w);
+  char scratch[] = "/tmp/tarnel-face-golden-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const fs::path work = scratch;
+  if (fs::exists(dir / "in")) fs::copy(dir / "in", work, fs::copy_options::recursive);
+  const std::set<std::string> before = files_in(work);
+  const bool to_files = kOutputFileCases.count(GetParam()) > 0;
+  request.sources.folder = work.string();
+  request.outputs = to_files ? Outputs::files : Outputs::memory;
+  const Result result = assemble(request);
+
+  EXPECT_EQ(result.console, read_file(dir / "stdout"));
+  EXPECT_EQ(result.status, std::stoi(read_file(dir / "status")));
+  if (!to_files) {
+    EXPECT_EQ(files_in(work), before) << "a run with its outputs in memory wrote a file";
+  }
+  const std::string image_name =
+      request.arguments.empty() ? "" : tarnel::output_name(tarnel::source_name(request.arguments[0]), ".bin");
+  const std::string listing_name = request.arguments.empty() ? "" : tarnel::output_name(request.arguments[0], ".lst");
+  if (fs::exists(dir / "out")) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
+      if (!entry.is_regular_file()) continue;
+      fs::path rel = fs::relative(entry.path(), dir / "out");
+      std::string expected = read_file(entry.path());
+      if (rel.extension() == ".hex") {
+        rel.replace_extension();
+        expected = bytes_from_hex(expected);
+      }
+      std::string got;
+      if (!to_files && rel == fs::path(image_name).lexically_normal() && result.has_image)
+        got = result.image;
+      else if (!to_files && rel == fs::path(listing_name).lexically_normal() && result.has_listing)
+        got = result.listing;
+      else
+        got = read_file(work / rel);
+      EXPECT_EQ(got, expected) << "in " << rel;
+    }
+  }
+  fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FaceOnGoldenCases, testing::ValuesIn(golden_cases()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

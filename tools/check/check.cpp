@@ -1,0 +1,638 @@
+// The findings of a run: the record's messages as errors, then the warnings,
+// found by walking the raw lines in the order the assembler reads them.
+#include "check/check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "check/forms.h"
+#include "check/source_text.h"
+
+namespace tarnel::check {
+namespace {
+
+using face::Record;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// `s` in single quotes.
+std::string quoted(std::string_view s) {
+  std::string out("'");
+  out.append(s).append("'");
+  return out;
+}
+
+bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A value in decimal, and in hexadecimal as the sources write it when it
+// is large: "300 (12Ch)".
+std::string number(int value) {
+  char text[40];
+  if (value >= -255 && value <= 255) {
+    std::snprintf(text, sizeof text, "%d", value);
+  } else {
+    const unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", magnitude);
+    std::snprintf(text, sizeof text, "%d (%s%s%sh)", value, value < 0 ? "-" : "", std::isdigit(hex[0]) ? "" : "0", hex);
+  }
+  return text;
+}
+
+std::string hex_byte(unsigned byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, byte >= 0xA0 ? "0%02Xh" : "%02Xh", byte);
+  return text;
+}
+
+// What a reserved word is, in a few words.
+std::string what_word_is(const face::Word& word) {
+  const std::string name = upper(word.text);
+  switch (word.kind) {
+    case face::WordKind::mnemonic:
+      return std::string("the instruction ") + name;
+    case face::WordKind::reg:
+      if (name == "A") return "the accumulator A";
+      if (name == "C") return "the carry flag C";
+      if (name == "AB") return "the register pair AB";
+      if (name == "DPTR") return "the data pointer DPTR";
+      if (name == "PC") return "the program counter PC";
+      return std::string("the register ") + name;
+    case face::WordKind::sfr:
+      return std::string("the special function register ") + name + " (" + hex_byte(static_cast<unsigned>(word.value)) +
+             ")";
+    case face::WordKind::bit:
+      return std::string("the bit ") + name + " (" + hex_byte(static_cast<unsigned>(word.value)) + ")";
+    case face::WordKind::keyword:
+      return std::string("the directive ") + name;
+    case face::WordKind::op:
+      return std::string("the operator ") + name;
+  }
+  return name;
+}
+
+// Edit distance (insertions, deletions, substitutions, swaps of two
+// neighbours), for the nearest mnemonics.
+int distance(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+  for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+  for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= m; ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[n][m];
+}
+
+// The mnemonics nearest to `word`, two edits away at most.
+std::vector<std::string> nearest_mnemonics(std::string_view word) {
+  const std::string w = lower(word);
+  int best = 3;
+  std::vector<std::string> found;
+  for (const face::Word& m : face::reserved_words()) {
+    if (m.kind != face::WordKind::mnemonic) continue;
+    const int d = distance(w, m.text);
+    if (d < best) best = d, found.clear();
+    if (d == best) found.push_back(upper(m.text));
+  }
+  if (found.size() > 4) found.resize(4);
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& words, const char* last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+// The messages whose place on the line is the token the scanner had just read.
+bool names_a_token(std::string_view message) {
+  for (std::string_view m :
+       {"syntax error", "unknown directive", "Number tmp string overflow", "Hex number too great",
+        "Octal number too great", "Bin number too great", "Decimal number too great", "Convert number to rad Err"})
+    if (message == m) return true;
+  return false;
+}
+
+// Everything the warnings look up, built once from the record.
+class Checker {
+ public:
+  Checker(const face::Result& result, const face::Sources& sources) : result_(result), record_(result.record) {
+    for (const auto& file : record_.files) {
+      std::optional<std::string> text = face::read_source(sources, file.name);
+      texts_.emplace_back(text ? std::move(*text) : std::string());
+    }
+    for (std::size_t i = 0; i < record_.equs.size(); ++i) first_equ_.emplace(record_.equs[i].name, static_cast<int>(i));
+    for (const auto& e : record_.equs) equ_lines_.insert({e.file, e.line});
+    for (std::size_t i = 0; i < record_.labels.size(); ++i) {
+      labels_.emplace(record_.labels[i].name, static_cast<int>(i));
+      labels_by_case_.emplace(lower(record_.labels[i].name), static_cast<int>(i));
+    }
+    for (const auto& d : record_.diagnostics) messages_[{d.file, d.line}].push_back(d.message);
+  }
+
+  std::vector<Finding> run() {
+    errors();
+    cuts();
+    if (!record_.files.empty()) walk();
+    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+      return std::tie(a.file, a.line, a.column) < std::tie(b.file, b.line, b.column);
+    });
+    std::vector<Finding> unique;
+    std::set<std::tuple<int, int, int, std::string>> seen;
+    for (auto& f : findings_)
+      if (seen.insert({f.file, f.line, f.column, f.message}).second) unique.push_back(std::move(f));
+    return unique;
+  }
+
+ private:
+  const face::Result& result_;
+  const Record& record_;
+  std::vector<SourceText> texts_;
+  std::unordered_map<std::string, int> first_equ_;  // the first definition of each name
+  std::vector<int> equ_order_;                      // each definition's place in the reading order
+  std::set<std::pair<int, int>> equ_lines_;
+  std::unordered_map<std::string, int> labels_;          // the first definition of each label
+  std::unordered_map<std::string, int> labels_by_case_;  // by its name in lower case
+  std::map<std::pair<int, int>, std::vector<std::string>> messages_;
+  std::vector<Finding> findings_;
+
+  void add(int file, int line, int column, Severity severity, std::string message) {
+    findings_.push_back({file, line, std::max(column, 1), severity, std::move(message)});
+  }
+  void warn(int file, int line, int column, std::string message) {
+    add(file, line, column, Severity::warning, std::move(message));
+  }
+  std::string_view raw(int file, int line) const { return texts_[static_cast<std::size_t>(file)].line(line); }
+  std::string place(int file, int line) const {
+    const std::string here = record_.files[static_cast<std::size_t>(file)].name;
+    return here + ":" + std::to_string(line);
+  }
+  bool has_message(int file, int line, std::string_view prefix) const {
+    auto it = messages_.find({file, line});
+    if (it == messages_.end()) return false;
+    for (const auto& m : it->second)
+      if (m.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  const face::Equ* equ_named(std::string_view name) const {
+    auto it = first_equ_.find(std::string(name));
+    return it == first_equ_.end() ? nullptr : &record_.equs[static_cast<std::size_t>(it->second)];
+  }
+
+  // ---- the assembler's messages
+
+  void errors() {
+    for (const auto& d : record_.diagnostics) add(d.file, d.line, error_column(d), Severity::error, d.message);
+    if (!record_.stopped.empty()) {
+      const int file = record_.files.empty() ? -1 : 0;
+      add(file, 1, 1, Severity::error, record_.stopped);
+    }
+  }
+
+  // The column of the token a message names, where the processed line the
+  // console shows is the raw line with its tabs as blanks.
+  int error_column(const face::Diagnostic& d) const {
+    if (d.message == "unknown label") return unknown_label_column(d.file, d.line);
+    if (!names_a_token(d.message)) return 1;
+    const std::string_view line = raw(d.file, d.line);
+    std::string_view shown = d.shown;
+    if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+    if (shown.size() != line.size()) return 1;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (shown[i] != (line[i] == '\t' ? ' ' : line[i])) return 1;
+    int at = std::min<int>(d.offset, static_cast<int>(shown.size()) + 1);
+    if (at > static_cast<int>(shown.size())) return code_end(line);  // at the line's end
+    while (at > 0 && shown[static_cast<std::size_t>(at - 1)] == ' ') --at;
+    if (at == 0) return 1;
+    const char last = shown[static_cast<std::size_t>(at - 1)];
+    if (last == '"' || last == '\'') {  // a string: its opening quote
+      const std::size_t open = shown.rfind(last, static_cast<std::size_t>(at - 2 < 0 ? 0 : at - 2));
+      return at >= 2 && open != std::string_view::npos ? static_cast<int>(open) + 1 : at;
+    }
+    if (!is_name_char(last)) return at;
+    while (at > 0 && is_name_char(shown[static_cast<std::size_t>(at - 1)])) --at;
+    if (d.message == "unknown directive" && at > 0 && shown[static_cast<std::size_t>(at - 1)] == '.') --at;
+    return at + 1;
+  }
+
+  // The first name on the line that no label, EQU definition or reserved
+  // word gives; 1 when there is none.
+  int unknown_label_column(int file, int line) const {
+    ScanState state;
+    const std::vector<Token> tokens = tokenize(raw(file, line), state);
+    for (std::size_t k = statement_head(tokens) + 1; k < tokens.size(); ++k) {
+      const Token& t = tokens[k];
+      if (t.kind != Token::word || t.text[0] == '_' || face::find_word(t.text)) continue;
+      const std::string name(t.text);
+      if (!labels_.count(name) && !first_equ_.count(name)) return t.column;
+    }
+    return 1;
+  }
+
+  // ---- values cut to a byte
+
+  void cuts() {
+    static const char* const kField[] = {"immediate", "direct address", "bit address", "DB item", "DATA value"};
+    static const char* const kFix[] = {"write a value from -128 to 255", "write an address from 0 to 255",
+                                       "write a bit address from 0 to 255", "write a value from -128 to 255",
+                                       "write a value from 0 to 255"};
+    for (const auto& c : record_.cuts) {
+      const int field = static_cast<int>(c.field);
+      // A bit address from a byte.bit or register.bit that the assembler
+      // reports is the fault's result, not a trap of its own.
+      if (c.field == face::Field::bit &&
+          (has_message(c.file, c.line, "Addr byte for bit") || has_message(c.file, c.line, "Invalid bit") ||
+           has_message(c.file, c.line, "Bit addressing not allowed") || has_message(c.file, c.line, "Bad bit")))
+        continue;
+      const int value = c.field == face::Field::immediate || c.field == face::Field::db_item
+                            ? c.value
+                            : static_cast<int>(static_cast<std::uint16_t>(c.value));
+      warn(c.file, c.line, cut_column(c),
+           std::string(kField[field]) + " " + number(value) + " does not fit a byte: tarnel encodes its low byte " +
+               hex_byte(c.byte) + " without a message; " + kFix[field]);
+    }
+  }
+
+  // Where a cut value stands: a number literal of that value (with its
+  // minus sign), else the '#' of an immediate, else the first operand.
+  int cut_column(const face::Cut& c) const {
+    ScanState state;
+    const std::vector<Token> tokens = tokenize(raw(c.file, c.line), state);
+    const std::size_t head = statement_head(tokens);
+    for (std::size_t k = head + 1; k < tokens.size(); ++k) {
+      if (tokens[k].kind != Token::number) continue;
+      const std::optional<int> value = literal_value(tokens[k].text);
+      if (!value) continue;
+      const bool minus = k > head + 1 && tokens[k - 1].text == "-";
+      if (static_cast<std::int16_t>(minus ? -*value : *value) == c.value) return tokens[minus ? k - 1 : k].column;
+    }
+    if (c.field == face::Field::immediate)
+      for (const Token& t : tokens)
+        if (t.kind == Token::punct && t.text == "#") return t.column;
+    return head + 1 < tokens.size() ? tokens[head + 1].column : 1;
+  }
+
+  // The value of a number literal as the scanner reads the common ones
+  // (decimal, and h, o and b suffixes, 0x), or nothing.
+  static std::optional<int> literal_value(std::string_view text) {
+    int radix = 10;
+    std::string_view digits = text;
+    const char last = static_cast<char>(std::tolower(static_cast<unsigned char>(text.back())));
+    if (text.size() > 2 && text[0] == '0' && text[1] == 'x') {
+      radix = 16, digits = text.substr(2);
+    } else if (last == 'h' || last == 'o' || (last == 'b' && text.size() > 1)) {
+      radix = last == 'h' ? 16 : last == 'o' ? 8 : 2;
+      digits = text.substr(0, text.size() - 1);
+    }
+    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    int value = 0;
+    for (char ch : digits) {
+      const int d = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                    : std::isxdigit(static_cast<unsigned char>(ch))
+                        ? std::tolower(static_cast<unsigned char>(ch)) - 'a' + 10
+                        : 99;
+      if (d >= radix) return std::nullopt;
+      value = value * radix + d;
+    }
+    return value & 0xFFFF;
+  }
+
+  // ---- the walk over the lines in reading order
+
+  // The index of the statement's first token after a "label:", or the
+  // tokens' size.
+  static std::size_t statement_head(const std::vector<Token>& tokens) {
+    if (tokens.size() >= 2 && tokens[0].kind == Token::word && tokens[1].kind == Token::punct && tokens[1].text == ":")
+      return 2;
+    return 0;
+  }
+
+  struct Visit {
+    int file;
+    int line;
+  };
+
+  // The lines in the order pass 1 reads them, each include followed by the
+  // lines of the file it names.
+  std::vector<Visit> reading_order() const {
+    std::vector<Visit> order;
+    std::size_t next_include = 0;
+    auto visit = [&](auto&& self, int file, int depth) -> void {
+      const int lines = texts_[static_cast<std::size_t>(file)].line_count();
+      for (int line = 1; line <= lines; ++line) {
+        order.push_back({file, line});
+        while (next_include < record_.includes.size() && record_.includes[next_include].file == file &&
+               record_.includes[next_include].line == line) {
+          const face::Include& inc = record_.includes[next_include++];
+          if (inc.target_file >= 0 && depth < 100) self(self, inc.target_file, depth + 1);
+        }
+      }
+    };
+    visit(visit, 0, 0);
+    return order;
+  }
+
+  void walk() {
+    const std::vector<Visit> order = reading_order();
+    // Each definition's place: the definitions are recorded in reading order.
+    equ_order_.assign(record_.equs.size(), static_cast<int>(order.size()));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < order.size() && next < record_.equs.size(); ++i)
+      while (next < record_.equs.size() && record_.equs[next].file == order[i].file &&
+             record_.equs[next].line == order[i].line)
+        equ_order_[next++] = static_cast<int>(i);
+
+    std::map<int, ScanState> states;  // the scanner's state in each file
+    int last_file = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const Visit& v = order[i];
+      if (v.file != last_file && v.line == 1) states[v.file] = ScanState{};
+      last_file = v.file;
+      const std::string_view line = raw(v.file, v.line);
+      if (equ_lines_.count({v.file, v.line})) {
+        definition_line(v, line, static_cast<int>(i));
+        continue;  // swallowed: the scanner never sees it
+      }
+      ScanState& state = states[v.file];
+      const bool in_string = state.quote != 0 || state.in_comment;  // the line goes on with a statement
+      const std::vector<Token> tokens = tokenize(line, state);
+      statement_line(v, line, tokens, static_cast<int>(i), in_string);
+    }
+  }
+
+  // The first definition of `name` when it replaces words on a line read at
+  // `order`: in pass 2 every definition does (the assembler's pass 2 works
+  // with the complete table); in pass 1 those made before.
+  const face::Equ* replacing(std::string_view name, int order, bool last_pass) const {
+    auto it = first_equ_.find(std::string(name));
+    if (it == first_equ_.end()) return nullptr;
+    const face::Equ& e = record_.equs[static_cast<std::size_t>(it->second)];
+    if (e.text == e.name) return nullptr;  // replaced by itself: nothing changes
+    if (last_pass && record_.pass == 2) return &e;
+    return equ_order_[static_cast<std::size_t>(it->second)] < order ? &e : nullptr;
+  }
+
+  // Names inside a string replaced by their EQU texts.
+  void names_in_string(const Visit& v, std::string_view line, const Token& t, int order, bool last_pass) {
+    const int base = static_cast<int>(t.text.data() - line.data()) + 1;
+    for (std::size_t i = 0; i < t.text.size();) {
+      if (!is_name_char(t.text[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < t.text.size() && is_name_char(t.text[end])) ++end;
+      const std::string_view word = t.text.substr(i, end - i);
+      if (const face::Equ* e = replacing(word, order, last_pass))
+        warn(v.file, v.line, base + static_cast<int>(i),
+             quoted(word) + " inside this string is the EQU name defined at " + place(e->file, e->line) +
+                 ": tarnel replaces it by its text " + quoted(e->text) +
+                 " there too, which changes the string's bytes; rename the EQU name, or write the string in "
+                 "pieces around the word");
+      i = end;
+    }
+  }
+
+  void backslashes(const Visit& v, std::string_view line, const Token& t) {
+    const int base = static_cast<int>(t.text.data() - line.data()) + 1;
+    for (std::size_t i = 0; i + 1 < t.text.size(); ++i) {
+      if (t.text[i] != '\\' || std::string_view("nrt0abfvex\\'\"").find(t.text[i + 1]) == std::string_view::npos)
+        continue;
+      warn(v.file, v.line, base + static_cast<int>(i),
+           quoted(t.text.substr(i, 2)) + " in a string is two characters, a backslash and " +
+               quoted(t.text.substr(i + 1, 1)) +
+               ": tarnel knows no escapes; write the byte as a number item of its own, as in DB 'text',0Dh,0Ah");
+      ++i;
+    }
+  }
+
+  // An EQU definition line: its text as pass 1 records it.
+  void definition_line(const Visit& v, std::string_view line, int order) {
+    // The text starts after the name, its blanks, "EQU" and one blank.
+    std::size_t i = 0;
+    while (i < line.size() && is_name_char(line[i])) ++i;
+    if (i == 0) ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    i += 4;
+    if (i > line.size()) return;
+    ScanState state;
+    const std::string_view text = line.substr(i);
+    for (const Token& t : tokenize(text, state)) {
+      if (t.kind == Token::string) names_in_string(v, line, t, order, false);
+      if (t.kind != Token::word) continue;
+      auto it = first_equ_.find(std::string(t.text));
+      if (it == first_equ_.end() || equ_order_[static_cast<std::size_t>(it->second)] <= order) continue;
+      const face::Equ& e = record_.equs[static_cast<std::size_t>(it->second)];
+      warn(v.file, v.line, static_cast<int>(t.text.data() - line.data()) + 1,
+           quoted(t.text) + " is defined by EQU below, at " + place(e.file, e.line) +
+               ": tarnel records this text with the word as written and never replaces it where the text is put; "
+               "move that definition above this one");
+    }
+  }
+
+  // `continued`: the line starts inside a string or a block comment, so
+  // its first token is no statement's start.
+  void statement_line(const Visit& v, std::string_view line, const std::vector<Token>& tokens, int order,
+                      bool continued) {
+    const std::size_t head = continued ? tokens.size() : statement_head(tokens);
+    const bool include_line =
+        head < tokens.size() && tokens[head].kind == Token::directive && tokens[head].text == ".include";
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+      const Token& t = tokens[k];
+      if (t.kind == Token::string) {
+        names_in_string(v, line, t, order, true);
+        if (!include_line) backslashes(v, line, t);
+      } else if (t.kind == Token::word) {
+        word_use(v, tokens, k, order, continued || k > head);
+      } else if (t.kind == Token::directive) {
+        directive_case(v, t);
+      }
+    }
+    if (head < tokens.size() && has_message(v.file, v.line, "syntax error")) broken_statement(v, tokens, head);
+    if (continued) return;
+    if (tokens.size() >= 2 && tokens[0].kind == Token::word && face::find_word(tokens[0].text) &&
+        tokens[1].kind == Token::punct && tokens[1].text == ":" && has_message(v.file, v.line, "syntax error")) {
+      const face::Word* word = face::find_word(tokens[0].text);
+      warn(v.file, v.line, tokens[0].column,
+           quoted(tokens[0].text) + " is " + what_word_is(*word) +
+               ", a reserved word, and cannot name a label: tarnel reports a syntax error; choose another name");
+    }
+  }
+
+  // A name in the code of a statement line; `operand`: it stands after the
+  // statement's first word.
+  void word_use(const Visit& v, const std::vector<Token>& tokens, std::size_t k, int order, bool operand) {
+    const Token& t = tokens[k];
+    const std::string name(t.text);
+    if (face::find_word(name)) return;
+    const bool defines = k + 1 < tokens.size() && tokens[k + 1].kind == Token::punct && tokens[k + 1].text == ":";
+    auto equ = first_equ_.find(name);
+    if (equ != first_equ_.end()) {
+      const int at = equ_order_[static_cast<std::size_t>(equ->second)];
+      if (at > order) {
+        const face::Equ& e = record_.equs[static_cast<std::size_t>(equ->second)];
+        warn(v.file, v.line, t.column,
+             quoted(name) + " is used above its EQU definition at " + place(e.file, e.line) +
+                 ": tarnel's pass 1 reads it as written, pass 2 as " + quoted(e.text) +
+                 ", so the two passes can disagree on addresses; move the definition above its first use");
+      }
+      return;
+    }
+    if (defines || name[0] == '_' || !operand) return;
+    if (k + 1 < tokens.size() && tokens[k + 1].kind == Token::punct && tokens[k + 1].text == "." &&
+        has_message(v.file, v.line, "Addr byte for bit addressig mode out of range")) {
+      warn(v.file, v.line, t.column,
+           quoted(name + "." + (k + 2 < tokens.size() ? std::string(tokens[k + 2].text) : std::string())) +
+               " takes a bit of a label, and every label is 0 in pass 1: tarnel reports the byte as out of range "
+               "and stops after pass 1; give the byte by EQU (" +
+               upper(name) + " EQU 20h) or as a number");
+      return;
+    }
+    if (labels_.count(name)) return;
+    auto other_case = labels_by_case_.find(lower(name));
+    if (other_case != labels_by_case_.end()) {
+      const face::Label& l = record_.labels[static_cast<std::size_t>(other_case->second)];
+      warn(v.file, v.line, t.column,
+           quoted(name) + " is not defined, but " + quoted(l.name) + " is, at " + place(l.file, l.line) +
+               ": tarnel's labels are case-sensitive, so this one is unknown; write " + l.name);
+      return;
+    }
+    for (const auto& e : record_.equs)
+      if (lower(e.name) == lower(name)) {
+        warn(v.file, v.line, t.column,
+             quoted(name) + " is not replaced: the EQU name defined at " + place(e.file, e.line) + " is " +
+                 quoted(e.name) + ", and names are case-sensitive, so tarnel reads this word as a label; write " +
+                 e.name);
+        return;
+      }
+    if (is_hex_without_digit(name)) {
+      warn(v.file, v.line, t.column,
+           quoted(name) +
+               " is read as a label, not as a number: a hexadecimal number must start with a digit; write 0" + name);
+    }
+  }
+
+  static bool is_hex_without_digit(std::string_view name) {
+    if (name.size() < 2 || (name.back() != 'h' && name.back() != 'H')) return false;
+    for (std::size_t i = 0; i + 1 < name.size(); ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    return !std::isdigit(static_cast<unsigned char>(name[0]));
+  }
+
+  void directive_case(const Visit& v, const Token& t) {
+    const std::string_view name = t.text.substr(1);
+    if (name == "include" || lower(name) != "include" || !has_message(v.file, v.line, "unknown directive")) return;
+    warn(v.file, v.line, t.column,
+         quoted(t.text) +
+             " is not a directive: only '.include' in lower case is, so tarnel reports an unknown directive and "
+             "reads no file; write .include");
+  }
+
+  // A statement with a syntax error: an unknown mnemonic, or an operand form
+  // the instruction lacks.
+  void broken_statement(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
+    const Token& t = tokens[head];
+    if (t.kind != Token::word) return;
+    for (std::size_t k = head; k < tokens.size(); ++k)
+      if (tokens[k].kind == Token::word && first_equ_.count(std::string(tokens[k].text))) return;  // replaced text
+    const face::Word* word = face::find_word(t.text);
+    const bool next_is_colon = head + 1 < tokens.size() && tokens[head + 1].text == ":";
+    if (!word && !next_is_colon) {
+      unknown_mnemonic(v, tokens, head);
+    } else if (word && word->kind == face::WordKind::mnemonic) {
+      missing_form(v, tokens, head);
+    }
+  }
+
+  void unknown_mnemonic(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
+    const Token& t = tokens[head];
+    const std::string name(t.text);
+    if (head + 1 < tokens.size() && lower(tokens[head + 1].text) == "equ") {
+      if (t.column > 1 || head > 0)
+        warn(v.file, v.line, 1,
+             "an EQU definition must start in the first column: tarnel reads this line as a statement and reports "
+             "a syntax error; remove the blanks before " +
+                 name);
+      return;
+    }
+    const face::Word* next = head + 1 < tokens.size() ? face::find_word(tokens[head + 1].text) : nullptr;
+    if (next && (next->kind == face::WordKind::mnemonic || next->kind == face::WordKind::keyword)) {
+      warn(v.file, v.line, t.column,
+           quoted(name) +
+               " is not an instruction: tarnel reads it as a label without its colon and reports a "
+               "syntax error; write " +
+               name + ":");
+      return;
+    }
+    std::string message = quoted(name) +
+                          " is not an instruction: tarnel reads it as a label without its colon and "
+                          "reports a syntax error";
+    const std::vector<std::string> near = nearest_mnemonics(name);
+    if (!near.empty()) message += "; did you mean " + joined(near, " or ") + "?";
+    warn(v.file, v.line, t.column, message);
+  }
+
+  void missing_form(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
+    const std::string mnemonic = upper(tokens[head].text);
+    const std::optional<std::string> written = operand_form(tokens, head + 1);
+    if (!written) return;
+    const std::vector<std::string> forms = forms_of(mnemonic);
+    if (forms.empty() || form_matches(*written, forms)) return;
+    std::string shown;
+    for (const auto& f : forms) shown += (shown.empty() ? "" : " | ") + (f.empty() ? std::string("no operands") : f);
+    const std::string_view line = raw(v.file, v.line);
+    if (head + 1 >= tokens.size()) {
+      warn(v.file, v.line, tokens[head].column,
+           mnemonic + " needs operands: tarnel reports a syntax error; " + mnemonic + " takes " + shown);
+      return;
+    }
+    const int from = tokens[head + 1].column - 1;
+    const std::string operands = quoted(line.substr(static_cast<std::size_t>(from), code_end(line) - 1 - from));
+    bool bad_pointer = false;  // @R2 to @R7
+    for (char r = '2'; r <= '7'; ++r) bad_pointer |= written->find(std::string("@R") + r) != std::string::npos;
+    warn(v.file, v.line, tokens[head].column,
+         mnemonic + " has no operand form " + operands + ": tarnel reports a syntax error" +
+             (bad_pointer ? " (only R0 and R1 can point, as @R0 and @R1)" : "") + "; " + mnemonic + " takes " + shown);
+  }
+};
+
+}  // namespace
+
+std::vector<Finding> check(const face::Result& result, const face::Sources& sources) {
+  return Checker(result, sources).run();
+}
+
+std::string format(const face::Result& result, const Finding& finding) {
+  const auto& files = result.record.files;
+  const std::string name = finding.file >= 0 && finding.file < static_cast<int>(files.size())
+                               ? files[static_cast<std::size_t>(finding.file)].name
+                               : std::string("tarnel");
+  return name + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+         (finding.severity == Severity::error ? "error" : "warning") + ": " + finding.message;
+}
+
+}  // namespace tarnel::check

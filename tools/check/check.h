@@ -1,0 +1,34 @@
+// The checker: the assembler's errors of one run and warnings about the
+// traps in its sources that the assembler passes over in silence or reports
+// without saying why, all as plain data. The checker and the language
+// server share it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/face.h"
+
+namespace tarnel::check {
+
+enum class Severity { error, warning };
+
+/// One finding at a place of the raw text the user edits.
+struct Finding {
+  int file;    // the index in the run's Record::files
+  int line;    // 1-based
+  int column;  // 1-based, a byte of the raw line; 1 when no better one is known
+  Severity severity;
+  std::string message;
+};
+
+/// The findings of a run whose Request held `sources` (its record kept),
+/// in order of file, line and column; a place that a run reads twice (a
+/// file included twice) gives its findings once.
+std::vector<Finding> check(const face::Result& result, const face::Sources& sources);
+
+/// "file:line:column: error: message" as compilers write it, with the
+/// file's name as the assembler names it.
+std::string format(const face::Result& result, const Finding& finding);
+
+}  // namespace tarnel::check

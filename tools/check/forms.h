@@ -1,0 +1,27 @@
+// The operand forms of the instructions, as the instruction table has them
+// (registers R0..R7 as Rn, @R0 and @R1 as @Ri), and the form that a
+// statement's operands are written in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/source_text.h"
+
+namespace tarnel::check {
+
+/// The forms `mnemonic` (upper case) takes, as "A,#data" or "" for none,
+/// each once, in opcode order; empty for a word that is no mnemonic.
+std::vector<std::string> forms_of(const std::string& mnemonic);
+
+/// The form of the operands from tokens[from] on: a register as itself
+/// (R0..R7 as Rn, @R0 and @R1 as @Ri, any other @Rn as written), '#' and
+/// '/' operands as #data and /bit, any other expression as "expr", joined by
+/// commas; nothing when an operand is missing or is no operand of any form.
+std::optional<std::string> operand_form(const std::vector<Token>& tokens, std::size_t from);
+
+/// True when the written form is one of `forms`.
+bool form_matches(const std::string& written, const std::vector<std::string>& forms);
+
+}  // namespace tarnel::check

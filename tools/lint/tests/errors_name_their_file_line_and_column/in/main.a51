@@ -1,0 +1,4 @@
+        nop
+.include "sub.inc"
+        mov a,
+        ljmp nowhere

@@ -1,0 +1,3 @@
+        .INCLUDE "board.inc"
+        .Include "board.inc"
+        .include "board.inc"

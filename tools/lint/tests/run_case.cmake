@@ -1,0 +1,25 @@
+# One case of tarnel-lint: the files of CASE/in are copied to WORK, where
+# tarnel-lint runs with the arguments of CASE/cmd (main.a51 when there is
+# none); its output must be CASE/expected and its status CASE/status.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+if(EXISTS ${CASE}/in)
+  file(COPY ${CASE}/in/ DESTINATION ${WORK})
+endif()
+set(arguments main.a51)
+if(EXISTS ${CASE}/cmd)
+  file(READ ${CASE}/cmd arguments)
+  separate_arguments(arguments UNIX_COMMAND "${arguments}")
+endif()
+execute_process(COMMAND ${LINT} ${arguments} WORKING_DIRECTORY ${WORK}
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+file(READ ${CASE}/expected expected)
+file(READ ${CASE}/status expected_status)
+string(STRIP "${expected_status}" expected_status)
+file(REMOVE_RECURSE ${WORK})
+if(NOT output STREQUAL expected)
+  message(FATAL_ERROR "the output differs; it is:\n${output}${errors}")
+endif()
+if(NOT status STREQUAL expected_status)
+  message(FATAL_ERROR "the status is ${status}, not ${expected_status}")
+endif()
