@@ -42,7 +42,9 @@ Program assemble_fixture(const Fixture& fixture) {
   request.sources.folder = kFolder;
   request.sources.texts = fixture.texts;
   request.sources.disk = false;
-  return Program(face::assemble(request), fixture.texts);
+  face::Result result = face::assemble(request);
+  std::vector<check::Finding> findings = check::check(result, request.sources);
+  return Program(fixture.main, std::move(result), fixture.texts, std::move(findings));
 }
 
 std::string show(const Fixture& fixture, const Place& place) {

@@ -2,6 +2,7 @@
 // assembled and published, some hovered, hold no more memory at the end
 // than after the first 200. Live heap bytes are counted by this program's
 // own operator new and delete.
+#include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <new>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "lsp/session.h"
 
@@ -77,7 +76,8 @@ TEST(Memory, StaysFlatOverALongSessionOfEdits) {
     s.notify("textDocument/didChange",
              {{"textDocument", {{"uri", main}, {"version", edit + 1}}},
               {"contentChanges",
-               {{{"range", {{"start", {{"line", 60}, {"character", 0}}}, {"end", {{"line", 60}, {"character", plant ? 0 : 4}}}}},
+               {{{"range",
+                  {{"start", {{"line", 60}, {"character", 0}}}, {"end", {{"line", 60}, {"character", plant ? 0 : 4}}}}},
                  {"text", plant ? "FOO " : ""}}}}});
     s.drain();
     if (edit % 10 == 0) {
@@ -89,8 +89,8 @@ TEST(Memory, StaysFlatOverALongSessionOfEdits) {
     if (edit == 200) after_warm_up = live_bytes.load();
   }
   const long long at_end = live_bytes.load();
-  EXPECT_LE(at_end, after_warm_up + 16 * 1024) << "live heap bytes after 200 edits: " << after_warm_up
-                                               << ", after 2000: " << at_end;
+  EXPECT_LE(at_end, after_warm_up + 16 * 1024)
+      << "live heap bytes after 200 edits: " << after_warm_up << ", after 2000: " << at_end;
 }
 
 }  // namespace

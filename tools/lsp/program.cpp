@@ -52,8 +52,9 @@ Stretch code_of_line(std::string_view line) {
   return {0, begin, end};
 }
 
-Program::Program(face::Result result, const std::map<std::string, std::string>& texts, std::vector<Note> warnings)
-    : result_(std::move(result)), warnings_(std::move(warnings)) {
+Program::Program(std::string main, face::Result result, const std::map<std::string, std::string>& texts,
+                 std::vector<check::Finding> findings)
+    : result_(std::move(result)), findings_(std::move(findings)) {
   for (const face::File& file : result_.record.files) {
     int index = file_index(file.path);
     if (index < 0) {
@@ -64,6 +65,10 @@ Program::Program(face::Result result, const std::map<std::string, std::string>& 
       paths_.push_back(file.path);
     }
     record_files_.push_back(index);
+  }
+  if (files_.empty()) {  // the main file could not be opened: its notes still go to it
+    files_.push_back({main, main, std::nullopt, std::nullopt});
+    paths_.push_back(main);
   }
 }
 
@@ -99,18 +104,37 @@ std::string Program::where(int record_file, int line) const {
   return result_.record.files[static_cast<std::size_t>(record_file)].name + ", line " + std::to_string(line);
 }
 
+// A finding's stretch: the word (or string) that starts at its column, or,
+// for an error that names no column, the code of its line.
 std::vector<Note> Program::notes() const {
   std::vector<Note> notes;
-  for (const face::Diagnostic& d : result_.record.diagnostics) {
-    const int file = file_of_record(d.file);
+  for (const check::Finding& finding : findings_) {
+    const int file = finding.file >= 0 ? file_of_record(finding.file) : 0;
     const File& f = files_[static_cast<std::size_t>(file)];
     const int last = f.text ? f.text->line_count() - 1 : 0;
-    const int line = std::clamp(d.line - 1, 0, last);
-    Stretch at = code_of_line(line_text(file, line));
-    at.line = line;
-    notes.push_back({{f.path, at}, Severity::error, d.message});
+    const int line = std::clamp(finding.line - 1, 0, last);
+    const std::string_view text = line_text(file, line);
+    const int n = static_cast<int>(text.size());
+    const int begin = std::min(finding.column - 1, n);
+    Stretch at{line, begin, begin};
+    const Stretch code = code_of_line(text);
+    if (finding.severity == check::Severity::error && (finding.column <= 1 || begin >= code.end)) {
+      at = {line, code.begin, code.end};
+    } else if (begin < n && is_word_char(text[static_cast<std::size_t>(begin)])) {
+      while (at.end < n && is_word_char(text[static_cast<std::size_t>(at.end)])) ++at.end;
+    } else if (begin < n &&
+               (text[static_cast<std::size_t>(begin)] == '\'' || text[static_cast<std::size_t>(begin)] == '"')) {
+      const std::size_t close = text.find(text[static_cast<std::size_t>(begin)], static_cast<std::size_t>(begin) + 1);
+      at.end = close == std::string_view::npos ? n : static_cast<int>(close) + 1;
+    } else if (begin < n) {
+      at.end = begin + 1;
+    } else if (n > 0) {
+      at = {line, n - 1, n};  // past the code: its last character
+    }
+    notes.push_back({{f.path, at},
+                     finding.severity == check::Severity::error ? Severity::error : Severity::warning,
+                     finding.message});
   }
-  notes.insert(notes.end(), warnings_.begin(), warnings_.end());
   return notes;
 }
 

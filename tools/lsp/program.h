@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "check/check.h"
 #include "driver/face.h"
 #include "lsp/source_text.h"
 #include "lsp/source_words.h"
@@ -71,9 +72,11 @@ struct Refusal {
 
 class Program {
  public:
-  /// `texts`: the raw text of each file the run read, by its path (the
-  /// record's File::path); `warnings`: the checker's notes on the run.
-  Program(face::Result result, const std::map<std::string, std::string>& texts, std::vector<Note> warnings = {});
+  /// `main`: the path of the main file; `texts`: the raw text of each file
+  /// the run read, by its path (the record's File::path); `findings`: the
+  /// checker's findings on the run.
+  Program(std::string main, face::Result result, const std::map<std::string, std::string>& texts,
+          std::vector<check::Finding> findings);
 
   const face::Result& result() const { return result_; }
   /// The files of the run, each path once, the main file first.
@@ -82,7 +85,8 @@ class Program {
   /// The raw text the run read from `path`, or null.
   const SourceText* text(const std::string& path) const;
 
-  /// The assembler's errors and the checker's warnings, in the order of the run.
+  /// The assembler's errors and the checker's warnings, by file, line and
+  /// column; each on the word it names, or the code of its line.
   std::vector<Note> notes() const;
 
   std::optional<Hover> hover(const std::string& path, int line, int column) const;
@@ -142,7 +146,7 @@ class Program {
   std::vector<File> files_;
   std::vector<std::string> paths_;
   std::vector<int> record_files_;  // the index in files_ of each record file
-  std::vector<Note> warnings_;
+  std::vector<check::Finding> findings_;
   mutable std::optional<std::map<std::pair<int, int>, std::vector<int>>> statements_;  // by (file, line)
 };
 

@@ -231,22 +231,41 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Notes, symbols, completion.
 
-TEST(ProgramNotes, SitOnTheCodeOfTheirLineInTheirFile) {
+// Notes as "FILE:LINE WORD: message" for errors, "FILE:LINE WORD: warning"
+// for the checker's warnings, whose wording is the checker's.
+std::string notes_of(const Fixture& fixture) {
+  std::vector<std::string> notes;
+  for (const Note& note : assemble_fixture(fixture).notes())
+    notes.push_back(show(fixture, note.place) + ": " + (note.severity == Severity::error ? note.message : "warning"));
+  return join(notes);
+}
+
+TEST(ProgramNotes, SitOnTheWordTheyNameInTheirFile) {
   const Fixture fixture = parse_fixture(
       "=== main.a51\n        MOV A,#1\n        MOV A,,B  ; two commas\n.include \"inc.a51\"\n=== inc.a51\n  "
-      "DB 1\n\tFOO 'x;y'\t; no such word\n");
-  const Program program = assemble_fixture(fixture);
-  std::vector<std::string> notes;
-  for (const Note& note : program.notes()) notes.push_back(show(fixture, note.place) + ": " + note.message);
-  EXPECT_EQ(join(notes), "main.a51:2 MOV A,,B: syntax error\ninc.a51:2 FOO 'x;y': syntax error");
+      "DB 1\n\tFOO 'x;y'\t; no such word\nMSG EQU 1\n  DB 'MSG'\n");
+  EXPECT_EQ(notes_of(fixture),
+            "main.a51:2 ,: syntax error\ninc.a51:2 FOO: warning\ninc.a51:2 'x;y': syntax error\n"
+            "inc.a51:4 MSG: warning");
+}
+
+TEST(ProgramNotes, WithoutAColumnSitOnTheCodeOfTheLine) {
+  const Fixture fixture = parse_fixture("=== main.a51\n  ORG 10h\n  ORG 8  ; back\n  MOV A,#1\n  MOV R0,\n");
+  EXPECT_EQ(notes_of(fixture), "main.a51:2 ORG 8: Uncorrect directive Org\nmain.a51:4 MOV R0,: syntax error");
+}
+
+TEST(ProgramNotes, OfAMainFileThatCannotBeOpenedGoToIt) {
+  Fixture fixture = parse_fixture("=== main.a51\n  NOP\n");
+  fixture.texts.clear();
+  const std::vector<Note> notes = assemble_fixture(fixture).notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].place.path, fixture.main);
+  EXPECT_EQ(notes[0].severity, Severity::error);
 }
 
 TEST(ProgramNotes, AfterTheLastLineSitOnTheLastLine) {
   const Fixture fixture = parse_fixture("=== main.a51\n  NOP\n  NOP { open");  // no newline at the end
-  const Program program = assemble_fixture(fixture);
-  std::vector<std::string> notes;
-  for (const Note& note : program.notes()) notes.push_back(show(fixture, note.place) + ": " + note.message);
-  EXPECT_EQ(join(notes), "main.a51:2 NOP: end of file inside comment\nmain.a51:2 NOP: syntax error");
+  EXPECT_EQ(notes_of(fixture), "main.a51:2 NOP: end of file inside comment\nmain.a51:2 NOP: syntax error");
 }
 
 TEST(ProgramSymbols, AreTheLabelsAndEquNamesOfTheFile) {

@@ -428,7 +428,8 @@ std::shared_ptr<const Program> Server::assemble(const std::string& main) {
     else if (auto text = face::read_source(request.sources, file.path))
       texts.emplace(file.path, std::move(*text));
   }
-  auto program = std::make_shared<const Program>(std::move(result), texts);
+  std::vector<check::Finding> findings = check::check(result, request.sources);
+  auto program = std::make_shared<const Program>(main, std::move(result), texts, std::move(findings));
   for (const std::string& path : program->paths()) fresh_.insert(uri_of(path));
   return program;
 }
