@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "lsp/uri.h"
 
@@ -457,39 +458,54 @@ void Server::work() {
 
 // Every file of every program gets the notes that its programs give it
 // (each note once); a file that had notes and is in no program any more
-// gets an empty list.
+// gets an empty list. A file's list is sent when it changed, or when its
+// program was assembled since it was last sent.
 void Server::publish() {
-  std::map<std::string, json> now;
-  std::map<std::string, std::set<std::string>> seen;
+  struct Published {
+    const Program* program = nullptr;  // the program that gave the notes, for their ranges
+    std::vector<const Note*> notes;
+    std::string signature;  // the notes, written out to be compared
+    std::unordered_set<std::string> seen;
+  };
+  std::map<std::string, Published> now;
+  std::vector<std::vector<Note>> all;  // the notes that `now` points to
+  all.reserve(analyses_.size());
   for (const auto& [main, analysis] : analyses_) {
     if (!analysis.program) continue;
     const Program& program = *analysis.program;
-    for (const std::string& path : program.paths()) now.try_emplace(uri_of(path), json::array());
-    for (const Note& note : program.notes()) {
-      const std::string uri = uri_of(note.place.path);
-      json diagnostic = {{"range", range_of(program, note.place)},
-                         {"severity", note.severity == Severity::error ? 1 : 2},
-                         {"source", "tarnel"},
-                         {"message", note.message}};
-      if (seen[uri].insert(diagnostic.dump(-1, ' ', false, json::error_handler_t::replace)).second)
-        now[uri].push_back(std::move(diagnostic));
+    for (const std::string& path : program.paths()) now.try_emplace(uri_of(path)).first->second.program = &program;
+    all.push_back(program.notes());
+    for (const Note& note : all.back()) {
+      Published& file = now[uri_of(note.place.path)];
+      const std::string signature = std::to_string(note.place.at.line) + ":" + std::to_string(note.place.at.begin) +
+                                    "-" + std::to_string(note.place.at.end) +
+                                    (note.severity == Severity::error ? "E" : "W") + note.message + "\n";
+      if (!file.seen.insert(signature).second) continue;
+      file.signature += signature;
+      file.notes.push_back(&note);
+      file.program = &program;
     }
   }
-  for (auto& [uri, diagnostics] : now) {
-    std::string text = diagnostics.dump(-1, ' ', false, json::error_handler_t::replace);
+  for (auto& [uri, file] : now) {
     auto last = published_.find(uri);
-    if (last != published_.end() && last->second == text && !fresh_.count(uri)) continue;
+    if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
+    json diagnostics = json::array();
+    for (const Note* note : file.notes)
+      diagnostics.push_back({{"range", range_of(*file.program, note->place)},
+                             {"severity", note->severity == Severity::error ? 1 : 2},
+                             {"source", "tarnel"},
+                             {"message", note->message}});
     json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
     notify("textDocument/publishDiagnostics", std::move(params));
-    published_[uri] = std::move(text);
+    published_[uri] = std::move(file.signature);
   }
   for (auto it = published_.begin(); it != published_.end();) {
     if (now.count(it->first)) {
       ++it;
       continue;
     }
-    if (it->second != "[]")
+    if (!it->second.empty())
       notify("textDocument/publishDiagnostics", {{"uri", it->first}, {"diagnostics", json::array()}});
     it = published_.erase(it);
   }
