@@ -57,6 +57,7 @@ struct Assembly {
   Actions actions;
   Parser parser;
   std::unique_ptr<RunRecord> record;
+  std::string kept_image;  // a recorded run's image bytes, when they go to a file
 
   // From now on the run is recorded into `into`.
   void record_into(face::Record& into, const SourceProvider& provider) {
@@ -144,6 +145,8 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
     as.output.out_file.open_memory(setup.image);
   } else if (!as.output.out_file.open(in_folder(setup.folder, image_name))) {
     return stop(console, setup, formatted(msg::kCantOpenFile, image_name));
+  } else if (as.record) {
+    as.output.out_file.keep(&as.kept_image);  // the statements' bytes are read back
   }
   setup.has_image = true;
   console.write(msg::kBanner);

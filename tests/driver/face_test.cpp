@@ -288,6 +288,29 @@ far:    nop
            cut main.a51:8 immediate 256 -> 00)");
 }
 
+// The statements' bytes are the image's, wherever the image goes and however
+// long it is (the writer drains its buffer every 32 KB).
+TEST(Face, StatementBytesAreTheImagesInMemoryAndInFiles) {
+  char scratch[] = "/tmp/tarnel-face-files-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  std::ofstream(fs::path(scratch) / "big.a51") << "        db 1\n        org 9000h\n        mov a,#2\n";
+  Request request = request_for("big.a51");
+  request.sources.folder = scratch;
+  const Result in_memory = assemble(request);
+  request.outputs = Outputs::files;
+  const Result in_files = assemble(request);
+  const std::string image = read_file(fs::path(scratch) / "big.bin");
+  fs::remove_all(scratch);
+  EXPECT_EQ(image, in_memory.image);
+  ASSERT_EQ(in_files.record.statements.size(), 3u);
+  std::string from_statements;
+  for (const Result* result : {&in_memory, &in_files}) {
+    from_statements.clear();
+    for (const auto& s : result->record.statements) from_statements.append(s.bytes.begin(), s.bytes.end());
+    EXPECT_EQ(from_statements, image);
+  }
+}
+
 // Every golden case run through the face with its outputs in memory, the
 // names resolving against the case's folder (the process stays where it
 // is), gives the program's console text, status, image and listing, and

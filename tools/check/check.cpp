@@ -140,7 +140,7 @@ bool names_a_token(std::string_view message) {
 // Everything the warnings look up, built once from the record.
 class Checker {
  public:
-  Checker(const face::Result& result, const face::Sources& sources) : result_(result), record_(result.record) {
+  Checker(const face::Result& result, const face::Sources& sources) : record_(result.record) {
     for (const auto& file : record_.files) {
       std::optional<std::string> text = face::read_source(sources, file.name);
       texts_.emplace_back(text ? std::move(*text) : std::string());
@@ -169,7 +169,6 @@ class Checker {
   }
 
  private:
-  const face::Result& result_;
   const Record& record_;
   std::vector<SourceText> texts_;
   std::unordered_map<std::string, int> first_equ_;  // the first definition of each name
@@ -444,10 +443,18 @@ class Checker {
     for (const Token& t : tokenize(text, state)) {
       if (t.kind == Token::string) names_in_string(v, line, t, order, false);
       if (t.kind != Token::word) continue;
+      const int column = static_cast<int>(t.text.data() - line.data()) + 1;
+      if (is_hex_without_digit(t.text) && !face::find_word(t.text) && !labels_.count(std::string(t.text)) &&
+          !first_equ_.count(std::string(t.text)))
+        warn(v.file, v.line, column,
+             quoted(t.text) +
+                 " is read as a label, not as a number, wherever this text is put: a hexadecimal "
+                 "number must start with a digit; write 0" +
+                 std::string(t.text));
       auto it = first_equ_.find(std::string(t.text));
       if (it == first_equ_.end() || equ_order_[static_cast<std::size_t>(it->second)] <= order) continue;
       const face::Equ& e = record_.equs[static_cast<std::size_t>(it->second)];
-      warn(v.file, v.line, static_cast<int>(t.text.data() - line.data()) + 1,
+      warn(v.file, v.line, column,
            quoted(t.text) + " is defined by EQU below, at " + place(e.file, e.line) +
                ": tarnel records this text with the word as written and never replaces it where the text is put; "
                "move that definition above this one");
@@ -493,7 +500,9 @@ class Checker {
     auto equ = first_equ_.find(name);
     if (equ != first_equ_.end()) {
       const int at = equ_order_[static_cast<std::size_t>(equ->second)];
-      if (at > order) {
+      // A line that only pass 1 reads (pass 2 takes its raw text for a
+      // definition) is not read in pass 2 at all.
+      if (at > order && !looks_like_definition(raw(v.file, v.line))) {
         const face::Equ& e = record_.equs[static_cast<std::size_t>(equ->second)];
         warn(v.file, v.line, t.column,
              quoted(name) + " is used above its EQU definition at " + place(e.file, e.line) +
@@ -534,6 +543,20 @@ class Checker {
            quoted(name) +
                " is read as a label, not as a number: a hexadecimal number must start with a digit; write 0" + name);
     }
+  }
+
+  // The raw line is a definition as pass 2 recognises one: a first word
+  // (letters, digits and '_', or one other character), blanks, "equ" in any
+  // case, a blank or tab, and a text.
+  static bool looks_like_definition(std::string_view s) {
+    std::size_t i = 1;
+    if (s.empty()) return false;
+    if (is_name_char(s[0]))
+      while (i < s.size() && is_name_char(s[i])) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (s.size() - i < 4 || lower(s.substr(i, 3)) != "equ" || (s[i + 3] != ' ' && s[i + 3] != '\t')) return false;
+    const std::string_view text = s.substr(i + 4);
+    return text.find_first_not_of(" \t") != std::string_view::npos && text.find_first_not_of(" \t") != text.find(';');
   }
 
   static bool is_hex_without_digit(std::string_view name) {

@@ -65,9 +65,14 @@ std::string operand_kind(const std::vector<Token>& tokens, std::size_t from, std
     const std::string r = reg(from);
     if (!r.empty()) return r.size() == 2 && r[0] == 'R' && r[1] >= '0' && r[1] <= '7' ? "Rn" : r;
   }
-  // An expression: no register word in it.
-  for (std::size_t k = from; k < to; ++k)
+  // An expression: names, numbers, strings and the operators, no register.
+  for (std::size_t k = from; k < to; ++k) {
     if (!reg(k).empty()) return "";
+    if (tokens[k].kind == Token::punct &&
+        std::string_view("#/+-*%&|^~()$.<<>>").find(tokens[k].text) == std::string_view::npos)
+      return "";
+    if (tokens[k].kind == Token::directive) return "";
+  }
   if (first.kind == Token::punct && first.text == "#") return to - from > 1 ? "#data" : "";
   if (first.kind == Token::punct && first.text == "/") return to - from > 1 ? "/bit" : "";
   return "expr";

@@ -19,7 +19,7 @@ SourceText::SourceText(std::string bytes) : bytes_(std::move(bytes)) {
     const std::size_t newline = text.find('\n');
     std::string_view line = text.substr(0, newline);
     if (newline != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines_.push_back(line);
+    lines_.emplace_back(static_cast<std::size_t>(line.data() - bytes_.data()), line.size());
     if (newline == std::string_view::npos) break;
     text.remove_prefix(newline + 1);
   }
@@ -27,7 +27,8 @@ SourceText::SourceText(std::string bytes) : bytes_(std::move(bytes)) {
 
 std::string_view SourceText::line(int n) const {
   if (n < 1 || n > line_count()) return {};
-  return lines_[static_cast<std::size_t>(n - 1)];
+  const auto [start, length] = lines_[static_cast<std::size_t>(n - 1)];
+  return std::string_view(bytes_).substr(start, length);
 }
 
 std::vector<Token> tokenize(std::string_view line, ScanState& state) {

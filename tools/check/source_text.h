@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnel::check {
@@ -21,7 +22,7 @@ class SourceText {
 
  private:
   std::string bytes_;
-  std::vector<std::string_view> lines_;
+  std::vector<std::pair<std::size_t, std::size_t>> lines_;  // start and length in bytes_, which may move
 };
 
 struct Token {
