@@ -37,11 +37,12 @@ local project = os.getenv('PROJECT')
 vim.cmd('edit ' .. vim.fn.fnameescape(project .. '/clock.a51'))
 local buf = vim.api.nvim_get_current_buf()
 
--- Diagnostics: the planted error, on its line.
+-- Diagnostics: the planted error, on its line (and no other error).
+local errors = { severity = vim.diagnostic.severity.ERROR }
 wait('the diagnostics of clock.a51', function()
-  return #vim.diagnostic.get(buf) > 0
+  return #vim.diagnostic.get(buf, errors) > 0
 end)
-local diagnostics = vim.diagnostic.get(buf)
+local diagnostics = vim.diagnostic.get(buf, errors)
 local planted = line_of(buf, '        LJMP strat')
 if #diagnostics ~= 1 or diagnostics[1].message ~= 'unknown label' or diagnostics[1].lnum ~= planted - 1 then
   fail('the diagnostics are ' .. vim.inspect(diagnostics) .. ', not one "unknown label" on line ' .. planted)
