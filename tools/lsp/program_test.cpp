@@ -350,3 +350,49 @@ TEST(SourceWords, EquDefinitionsAsTheLineReaderTakesThem) {
 
 }  // namespace
 }  // namespace tarnel::lsp
+
+namespace tarnel::lsp {
+namespace {
+
+// Every local reference of the example programs (_1f, _2B, ...), each the
+// target of a relative jump: the definition the analysis picks has the
+// address that the jump's offset byte reaches.
+TEST(ProgramLocalLabels, ReachWhatTheAssemblerEncodesInTheExamples) {
+  int checked = 0;
+  for (const char* name : {"arith.a51", "blink.a51", "clock.a51", "hello.a51", "sort.a51", "tables.a51"}) {
+    face::Request request = face::request_for(name);
+    request.sources.folder = std::string(TARNEL_SOURCE_DIR) + "/examples";
+    face::Result result = face::assemble(request);
+    ASSERT_EQ(result.status, 0) << name;
+    std::map<std::string, std::string> texts;
+    for (const face::File& file : result.record.files)
+      texts[file.path] = *face::read_source(request.sources, file.path);
+    const face::Record record = result.record;
+    const Program program(record.files[0].path, std::move(result), texts, {});
+    for (const face::Statement& s : record.statements) {
+      const std::string& path = record.files[static_cast<std::size_t>(s.file)].path;
+      const std::string_view line = program.text(path)->line(s.line - 1);
+      const std::string_view code = line.substr(0, static_cast<std::size_t>(code_of_line(line).end));
+      for (std::size_t at = code.find('_'); at != std::string_view::npos; at = code.find('_', at + 1)) {
+        const bool whole =
+            (at == 0 || !is_word_char(code[at - 1])) && (at + 3 == code.size() || !is_word_char(code[at + 3]));
+        if (!whole || at + 3 > code.size() || std::string_view("fFbB").find(code[at + 2]) == std::string_view::npos)
+          continue;
+        const std::vector<Place> found = program.definition(path, s.line - 1, static_cast<int>(at) + 1);
+        ASSERT_EQ(found.size(), 1u) << name << " line " << s.line;
+        const auto target = static_cast<std::uint16_t>(s.address + s.size + static_cast<std::int8_t>(s.bytes.back()));
+        bool matches = false;
+        for (const face::Label& label : record.labels)
+          matches = matches ||
+                    (label.name == code.substr(at, 2) && label.value == target && label.line - 1 == found[0].at.line &&
+                     record.files[static_cast<std::size_t>(label.file)].path == found[0].path);
+        EXPECT_TRUE(matches) << name << " line " << s.line << ": " << code;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
+}  // namespace
+}  // namespace tarnel::lsp
