@@ -89,7 +89,8 @@ for run in "${runs[@]}"; do
 done
 
 lsp_ratio=""
-if cmake --build "$build" --target help | grep -q 'tarnel-lsp'; then
+build_targets=$(cmake --build "$build" --target help)
+if [[ $build_targets == *tarnel-lsp* ]]; then
   echo
   echo "== language server: edits of program64k to their diagnostics"
   cmake --build "$build" -j"$jobs" --target tarnel-lsp >/dev/null
