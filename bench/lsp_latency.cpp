@@ -144,6 +144,15 @@ double run_cli(const char* tarnel, const std::string& folder, const std::string&
   return ms_since(start);
 }
 
+// The absolute path of a file (the command line runs in the source's folder).
+std::string absolute(const char* name) {
+  char* real = realpath(name, nullptr);
+  if (!real) fail(std::string("no file ") + name);
+  std::string path = real;
+  free(real);
+  return path;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -163,10 +172,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tarnel_lsp_latency TARNEL_LSP TARNEL SOURCE [EDITS]\n");
     return 2;
   }
-  char* real = realpath(argv[3], nullptr);
-  if (!real) fail(std::string("no file ") + argv[3]);
-  const std::string path = real;
-  free(real);
+  const std::string server_program = absolute(argv[1]), tarnel = absolute(argv[2]), path = absolute(argv[3]);
   const std::string folder = path.substr(0, path.rfind('/'));
   const std::string name = path.substr(path.rfind('/') + 1);
   const int edits = argc > 4 ? std::atoi(argv[4]) : 30;
@@ -178,9 +184,9 @@ int main(int argc, char** argv) {
   const std::string uri = "file://" + path;
 
   std::vector<double> cli;
-  for (int i = 0; i < edits; ++i) cli.push_back(run_cli(argv[2], folder, name));
+  for (int i = 0; i < edits; ++i) cli.push_back(run_cli(tarnel.c_str(), folder, name));
 
-  Server server(argv[1]);
+  Server server(server_program.c_str());
   server.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":)" +
               json_string("file://" + folder) + R"(,"capabilities":{}}})");
   server.next();
