@@ -1,6 +1,7 @@
 // Buffered console output.
 #include "base/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 
 namespace tarnel {
@@ -24,11 +25,14 @@ void Console::printf(const char* format, ...) {
   write(big);
 }
 
-void Console::flush() {
-  if (!sink_ || buffer_.empty()) return;
-  std::fwrite(buffer_.data(), 1, buffer_.size(), sink_);
-  std::fflush(sink_);
+bool Console::flush() {
+  if (write_error_ != 0) return false;
+  if (!sink_ || buffer_.empty()) return true;
+  errno = 0;
+  const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), sink_) == buffer_.size();
+  if (std::fflush(sink_) != 0 || !written) write_error_ = errno != 0 ? errno : EIO;
   buffer_.clear();
+  return write_error_ == 0;
 }
 
 }  // namespace tarnel

@@ -24,6 +24,13 @@ inline constexpr char kCantOpenListing[]   = "can't open listing file %s\n";
 inline constexpr char kImageIsSource[]     = "can't open file %s: it is the source file\n";
 inline constexpr char kListingIsSource[]   = "can't open listing file %s: it is the source file\n";
 
+// An image or listing that cannot be written: the file is removed and the
+// run ends, with the system's reason after the name.
+inline constexpr char kCantWriteFile[]     = "can't write file %s: %s\n";
+inline constexpr char kCantWriteListing[]  = "can't write listing file %s: %s\n";
+// Standard output that cannot be written: on standard error, and status 1.
+inline constexpr char kCantWriteOutput[]   = "can't write standard output: %s\n";
+
 // Printed, not counted; the run goes on.
 inline constexpr char kListOverflow[]      = "List str overflow\n";
 
@@ -68,6 +75,7 @@ inline constexpr char kWrongLocal[]        = "wrong local label";
 inline constexpr char kWrongLocalRef[]     = "wrong referense on loc_label";
 inline constexpr char kUnknownLocalF[]     = "unknown loc_label_F";
 inline constexpr char kUnknownLocalB[]     = "unknown loc_label_B";
+inline constexpr char kPhaseError[]        = "Phase error between passes";
 // clang-format on
 
 }  // namespace tarnel::msg

@@ -5,74 +5,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "base/diagnostics.h"
 #include "base/messages.h"
-#include "base/run_state.h"
-#include "driver/face.h"
+#include "driver/assembly.h"
 #include "driver/file_names.h"
-#include "driver/run_record.h"
-#include "input/equ.h"
-#include "input/include_stack.h"
-#include "input/line_reader.h"
 #include "input/source_file.h"
 #include "input/source_provider.h"
-#include "lexer/scanner.h"
-#include "output/image.h"
-#include "parser/actions.h"
-#include "parser/parser.h"
-#include "symbols/symbol_table.h"
 
 namespace tarnel {
 namespace {
-
-// Everything one run holds, wired together.
-struct Assembly {
-  Assembly(Console& console, const SourceProvider& provider)
-      : diag(console),
-        equ(run, diag),
-        reader(run, source, equ, diag),
-        includes(source, provider, diag),
-        scanner(run, reader, includes, diag),
-        symbols(run, loc, diag),
-        output(run, loc, reader, console),
-        actions(run, loc, symbols, output, includes, scanner, diag),
-        parser(scanner, actions, diag) {}
-
-  RunState run;
-  CurrentSource source;
-  Locations loc;
-  Diagnostics diag;
-  EquTable equ;
-  LineReader reader;
-  IncludeStack includes;
-  Scanner scanner;
-  SymbolTable symbols;
-  Output output;
-  Actions actions;
-  Parser parser;
-  std::unique_ptr<RunRecord> record;
-  std::string kept_image;  // a recorded run's image bytes, when they go to a file
-
-  // From now on the run is recorded into `into`.
-  void record_into(face::Record& into, const SourceProvider& provider) {
-    record = std::make_unique<RunRecord>(into, run, source, reader, loc, output, provider);
-    diag.recorder = output.recorder = actions.recorder = record.get();
-  }
-
-  void run_pass(int pass) {
-    loc = Locations{};
-    run.pass = pass;
-    if (record) record->begin_pass(pass);
-    output.begin_pass();
-    parser.yyparse();
-  }
-};
 
 // The run ends here: `text` is printed, and kept in the record.
 int stop(Console& console, RunSetup& setup, const std::string& text) {
@@ -101,15 +49,15 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
   return st.st_dev == source.device() && st.st_ino == source.inode();
 }
 
-int assemble(const std::vector<std::string>& arguments, Console& console, RunSetup& setup) {
+int assemble(std::span<const std::string_view> arguments, Console& console, RunSetup& setup) {
   if (arguments.size() != 1 && arguments.size() != 2) return stop(console, setup, msg::kUsage);
-  Assembly as(console, setup.sources);
+  Assembly as(console, &setup.sources);
   if (setup.record) as.record_into(*setup.record, setup.sources);
   const bool in_memory = setup.image != nullptr;
-  const std::string& name = arguments[0];
+  const std::string name(arguments[0]);
   std::string list_name;
   if (arguments.size() == 2) {
-    if (arguments[1][0] == 'l') {
+    if (!arguments[1].empty() && arguments[1][0] == 'l') {
       as.run.listflag = 1;
       list_name = output_name(name, ".lst");
     } else {
@@ -173,25 +121,41 @@ int assemble(const std::vector<std::string>& arguments, Console& console, RunSet
   return std::min(as.diag.n_errors, 255);
 }
 
+// The message of a run cut short; the console may fail on it too, which
+// the status tells.
+int last_words(Console& console, RunSetup& setup, std::string_view message) {
+  if (setup.record) setup.record->stopped = std::string(message.substr(0, message.find_last_not_of('\n') + 1));
+  try {
+    console.write(message);
+  } catch (const Console::WriteFailed&) {
+  }
+  return 1;
+}
+
 }  // namespace
 
-int run_assembler(const std::vector<std::string>& arguments, Console& console, RunSetup& setup) {
+int run_assembler(std::span<const std::string_view> arguments, Console& console, RunSetup& setup) {
   try {
     return assemble(arguments, console, setup);
   } catch (const Fatal& fatal) {
-    return stop(console, setup, fatal.message);
+    return last_words(console, setup, fatal.message);
   } catch (const std::bad_alloc&) {
-    return stop(console, setup, msg::kOutOfMemory);
+    return last_words(console, setup, msg::kOutOfMemory);
+  } catch (const Console::WriteFailed&) {
+    return 1;
   }
 }
 
 int tarnel_main(int argc, const char* const* argv, Console& console) {
-  face::Request request;
-  request.arguments.assign(argv + 1, argv + argc);
-  request.outputs = face::Outputs::files;
-  request.record = false;
-  const int status = face::assemble(request, console).status;
-  console.flush();
+  // The face's run with the outputs written to files; the arguments are
+  // looked at in place (more than two give the usage line whatever they are).
+  std::array<std::string_view, 3> arguments;
+  const std::size_t count = static_cast<std::size_t>(std::clamp(argc - 1, 0, 3));
+  for (std::size_t i = 0; i < count; ++i) arguments[i] = argv[i + 1];
+  const SourceProvider disk;
+  RunSetup setup(disk);
+  int status = run_assembler(std::span(arguments.data(), count), console, setup);
+  if (!console.flush()) status = 1;
   return status;
 }
 

@@ -2,8 +2,9 @@
 // the summary. Every piece of state lives in the Assembly of the run.
 #pragma once
 
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "base/console.h"
 
@@ -16,8 +17,9 @@ struct Record;
 
 /// Runs the assembler as the program does with these arguments (argv[0] is
 /// the program name); what it prints goes to `console`. Returns the exit
-/// status: the error count (at most 255), or 1 when the run was cut short.
-/// It is the face's run with the outputs written to files.
+/// status: the error count (at most 255), or 1 when the run was cut short,
+/// also by a console whose sink could not be written (it tells the error).
+/// It is the face's run (run_assembler) with the outputs written to files.
 int tarnel_main(int argc, const char* const* argv, Console& console);
 
 /// What a run takes beyond its arguments: where the sources come from,
@@ -33,8 +35,8 @@ struct RunSetup {
   bool has_listing = false;        // set: a listing was asked for and opened
 };
 
-/// The run behind tarnel_main and the face: `arguments` follow the program
+/// The run behind the face and tarnel_main: `arguments` follow the program
 /// name. Returns the exit status.
-int run_assembler(const std::vector<std::string>& arguments, Console& console, RunSetup& setup);
+int run_assembler(std::span<const std::string_view> arguments, Console& console, RunSetup& setup);
 
 }  // namespace tarnel

@@ -37,7 +37,8 @@ Result assemble(const Request& request, Console& console) {
     setup.folder = request.sources.folder;
   }
   if (request.record) setup.record = &result.record;
-  result.status = run_assembler(request.arguments, console, setup);
+  const std::vector<std::string_view> arguments(request.arguments.begin(), request.arguments.end());
+  result.status = run_assembler(arguments, console, setup);
   result.has_image = setup.has_image;
   result.has_listing = setup.has_listing;
   return result;

@@ -15,7 +15,7 @@
 #include "input/line_reader.h"
 #include "input/source_file.h"
 #include "input/source_provider.h"
-#include "output/image.h"
+#include "output/output.h"
 
 namespace tarnel {
 

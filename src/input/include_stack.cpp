@@ -6,19 +6,9 @@
 
 namespace tarnel {
 
-int IncludeStack::change_src_file(const char* fname) {
-  if (fname == nullptr) {
-    if (p_.empty()) return -1;
-    src_file_info& top = p_.back();
-    source_.src_file = std::move(top.file);
-    source_.src_file_name = std::move(top.name);
-    source_.src_line = top.line;
-    source_.continued_lines = top.continued_lines;
-    source_.split_line = top.split_line;
-    p_.pop_back();
-    if (p_.empty()) runaway_ = false;
-    return 0;
-  }
+// The push: once per include statement, out of the way of the scanner,
+// which pops.
+int IncludeStack::push(const char* fname) {
   std::unique_ptr<SourceFile> file;
   if (depth() == kMaxDepth) runaway_ = true;
   if (!runaway_) file = provider_.open(fname);

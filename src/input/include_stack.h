@@ -27,11 +27,25 @@ class IncludeStack {
   /// With a name: makes that file current, keeping the current one to be
   /// resumed; 0, or -1 when nothing was pushed. Without (null): closes the
   /// current file and resumes the one below; 0, or -1 when there is none.
-  int change_src_file(const char* fname);
+  int change_src_file(const char* fname) { return fname ? push(fname) : pop(); }
 
   int depth() const { return static_cast<int>(p_.size()); }
 
  private:
+  [[gnu::cold, gnu::noinline]] int push(const char* fname);
+  int pop() {
+    if (p_.empty()) return -1;
+    src_file_info& top = p_.back();
+    source_.src_file = std::move(top.file);
+    source_.src_file_name = std::move(top.name);
+    source_.src_line = top.line;
+    source_.continued_lines = top.continued_lines;
+    source_.split_line = top.split_line;
+    p_.pop_back();
+    if (p_.empty()) runaway_ = false;
+    return 0;
+  }
+
   struct src_file_info {
     std::unique_ptr<SourceFile> file;
     int line;

@@ -10,15 +10,16 @@
 
 namespace tarnel {
 
-// Served positions: the characters of mytmpstr, except that with the marker
-// the newline's position serves -1 and one more position serves the newline.
-void LineReader::set_served_length() {
+// The positions of the line in mytmpstr: one for each of its characters;
+// with the marker, the newline's position hands out -1 and one more
+// position hands out the newline.
+void LineReader::set_line_end() {
   const int n = mytmpstr.size();
   myptre = n + (marker_ ? 1 : 0);
-  plain_end_ = marker_ ? n - 1 : n;
+  text_end_ = marker_ ? n - 1 : n;
 }
 
-// The positions keep serving the last line until a new one is ready: a
+// The positions keep handing out the last line until a new one is ready: a
 // message given while reading shows the last processed line.
 bool LineReader::read_line() {
   for (;;) {
@@ -44,28 +45,19 @@ bool LineReader::read_line() {
     const bool may_defer = (mytmpstr2[0] == ';' || mytmpstr2[0] == '/') && at_token_ && text < n;
     // A deferred line is no definition in either pass.
     if (may_defer && defer_comment_line(mytmpstr2, text)) return true;
-    // A message of the definition check in pass 2 shows the last line: a
-    // deferred one is built before the scan below takes the buffers that
-    // building uses.
-    if (deferred_ && run_.pass == 2 && EquTable::looks_like_definition(mytmpstr2, n)) build_deferred();
-    // The definition check needs a 'q'; where no name was replaced, the
-    // processed line holds one when the raw line does.
     const EquTable::LineScan scan = equ_.scan_line(mytmpstr2, text);
     int definition = 0;
     if (run_.pass == 1) {
-      deferred_ = false;
-      equ_.finish_line(mytmpstr, mytmpstr2, text, scan);
-      if (scan.q || scan.candidates) definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
+      equ_.finish_line(new_line(), mytmpstr2, text, scan);
+      // A definition holds a 'q', in the raw line or in a replaced name's text.
+      if (scan.holds_q || scan.may_hold_names) definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
     } else {
-      if (scan.q) definition = equ_.equsearch(mytmpstr2, n);
-      if (!definition) {
-        deferred_ = false;
-        equ_.finish_line(mytmpstr, mytmpstr2, text, scan);
-      }
+      if (scan.holds_q) definition = equ_.equsearch(mytmpstr2, n);
+      if (!definition) equ_.finish_line(new_line(), mytmpstr2, text, scan);
     }
     if (!definition) {
       myptrb = 0;
-      set_served_length();
+      set_line_end();
       return true;
     }
   }
@@ -73,16 +65,17 @@ bool LineReader::read_line() {
 
 // A line that starts with ';' or "//" and ends with a newline, read at the
 // start of a token: the scanner will take it all as a comment, looking at
-// nothing after the comment's start. Such a line is served as that start
-// and the newline, and its processed text is built when it is shown. That
-// holds while the processed line starts the same way (';' and '/' are no
-// names), is no definition in this pass, and cannot outgrow the line limit
-// (which would end the run when the line is read).
+// nothing after the comment's start. Such a line is handed out as that
+// start and the newline, and its processed text is built when it is needed
+// whole. That holds while the processed line starts the same way (';' and
+// '/' are no names), is no definition in this pass, and cannot outgrow the
+// line limit (which would end the run when the line is read).
 bool LineReader::defer_comment_line(const char* raw, int text) {
   if (!equ_.line_stays_short(text)) return false;
+  const EquNames& names = equ_.names();
   int start;  // the comment's first bytes
   if (raw[0] == ';') {
-    if (equ_.starts_name(';')) return false;
+    if (names.starts_name(';')) return false;
     // The definition check reads the word after the ';' and its blanks,
     // and the byte after that word's third; none of them may be replaced,
     // so that raw and processed line agree there.
@@ -90,47 +83,48 @@ bool LineReader::defer_comment_line(const char* raw, int text) {
     int j = 1;
     while (j < text && (raw[j] == ' ' || raw[j] == '\t')) ++j;
     for (int k = j; k < j + 4 && k < text; ++k)
-      if (equ_.starts_name(raw[k])) return false;
+      if (names.starts_name(raw[k])) return false;
     start = 1;
-  } else if (raw[0] == '/' && raw[1] == '/' && !equ_.starts_name('/')) {
+  } else if (raw[0] == '/' && raw[1] == '/' && !names.starts_name('/')) {
     start = 2;  // the definition check stops at the second '/'
   } else {
     return false;
   }
-  char* served = mytmpstr.prepare(start + 1 + LineText::kBlock);
-  std::memcpy(served, raw, static_cast<std::size_t>(start));
-  served[start] = '\n';
-  mytmpstr.set_size(start + 1);
+  LineText& line = new_line();
+  char* const shown = line.prepare(start + 1 + LineText::kBlock);
+  std::memcpy(shown, raw, static_cast<std::size_t>(start));
+  shown[start] = '\n';
+  line.set_size(start + 1);
   std::memcpy(deferred_raw_, raw, static_cast<std::size_t>(text));
   deferred_length_ = text;
   deferred_ = true;
   myptrb = 0;
-  set_served_length();
+  set_line_end();
   return true;
 }
 
-// The deferred line's processed text, in place of what was served; what has
-// been handed out of it stays handed out.
+// The deferred line's processed text, in place of its start; what has been
+// handed out of it stays handed out.
 void LineReader::build_deferred() {
   deferred_ = false;
   const bool used_up = myptrb == myptre;
   equ_.replace_text(mytmpstr, deferred_raw_, deferred_length_);
-  set_served_length();
+  set_line_end();
   if (used_up) myptrb = myptre;
 }
 
 int LineReader::next_slow() {
   if (myptrb == myptre) {
     if (!read_line()) {
-      myptrb = myptre = plain_end_ = 0;
+      myptrb = myptre = text_end_ = 0;
       return kEndOfFile;
     }
-    if (myptrb < plain_end_) return static_cast<unsigned char>(mytmpstr[myptrb++]);
+    if (myptrb < text_end_) return static_cast<unsigned char>(mytmpstr[myptrb++]);
   }
   if (myptrb < myptre) {
     const int pos = myptrb++;
-    if (marker_ && pos == plain_end_) return kEndOfFile;
-    if (marker_ && pos == plain_end_ + 1) return '\n';
+    if (marker_ && pos == text_end_) return kEndOfFile;
+    if (marker_ && pos == text_end_ + 1) return '\n';
     return static_cast<unsigned char>(mytmpstr[pos]);
   }
   diag_.yyerror(msg::kInternalErr1);
@@ -138,10 +132,10 @@ int LineReader::next_slow() {
 }
 
 int LineReader::myungetc(int ch) {
-  if (deferred_) build_deferred();
+  LineText& line = whole_line();
   if (--myptrb < 0) throw Fatal{msg::kInternalErr2};
   // The marker and the newline after it are no characters of the text.
-  if (!(marker_ && myptrb >= plain_end_)) mytmpstr[myptrb] = static_cast<char>(ch);
+  if (!(marker_ && myptrb >= text_end_)) line[myptrb] = static_cast<char>(ch);
   return ch;
 }
 

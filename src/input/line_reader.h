@@ -21,23 +21,21 @@ namespace tarnel {
 
 inline constexpr int kEndOfFile = -1;
 
-/// Diagnostics learn the current file, line and processed line from the
-/// reader, which owns them.
-class LineReader final : public SourcePlace {
+class LineReader {
  public:
   static constexpr int kRawLineSize = 256;
   static_assert(kRawLineSize <= EquTable::kMaxLine);
 
   LineReader(const RunState& run, CurrentSource& source, EquTable& equ, Diagnostics& diag)
       : run_(run), source_(source), equ_(equ), diag_(diag) {
-    diag.attach(*this);
+    diag.attach(place_);
   }
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   /// The next character of the source (0..255), or -1 at the end of the file.
   int myfgetc() {
-    if (myptrb < plain_end_) return static_cast<unsigned char>(mytmpstr[myptrb++]);
+    if (myptrb < text_end_) return static_cast<unsigned char>(mytmpstr[myptrb++]);
     return next_slow();
   }
 
@@ -53,12 +51,12 @@ class LineReader final : public SourcePlace {
     return true;
   }
 
-  /// Hands out the plain characters of the line up to the first `c` and it;
-  /// false, with every plain character handed out, when there is none.
+  /// Hands out the characters of the line's text up to the first `c` and
+  /// it; false, with all of the text handed out, when there is none.
   bool skip_past(char c) {
-    if (myptrb >= plain_end_) return false;
+    if (myptrb >= text_end_) return false;
     const char* from = mytmpstr.data() + myptrb;
-    const int n = plain_end_ - myptrb;
+    const int n = text_end_ - myptrb;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the line's buffer holds LineText::kBlock
     // bytes past its text.
@@ -73,12 +71,12 @@ class LineReader final : public SourcePlace {
         return true;
       }
     }
-    myptrb = plain_end_;
+    myptrb = text_end_;
     return false;
 #else
     const void* hit = std::memchr(from, c, n);
     if (!hit) {
-      myptrb = plain_end_;
+      myptrb = text_end_;
       return false;
     }
     myptrb += static_cast<int>(static_cast<const char*>(hit) - from) + 1;
@@ -86,13 +84,14 @@ class LineReader final : public SourcePlace {
 #endif
   }
 
-  /// The plain characters still to be handed out, left in place: `n` of
-  /// them, never the end-of-file marker or what follows it. When n > 0 the
-  /// text from there on ends with the line's newline (plain or not), so a
+  /// The characters of the line's text still to be handed out, left in
+  /// place: `n` of them, never the end-of-file marker or what follows it.
+  /// When n > 0 the bytes from there on end with the line's newline (the
+  /// text's last character, or the one handed out after the marker), so a
   /// scan for any run of characters that excludes it stops inside the line;
   /// and eight bytes may be read from any position before that newline.
   const char* plain_rest(int& n) const {
-    n = myptrb < plain_end_ ? plain_end_ - myptrb : 0;
+    n = myptrb < text_end_ ? text_end_ - myptrb : 0;
     return mytmpstr.data() + myptrb;
   }
   /// Hands out `n` of the characters plain_rest showed at once.
@@ -110,30 +109,40 @@ class LineReader final : public SourcePlace {
     const bool read = read_line();
     at_token_ = false;
     if (read) return 1;
-    myptrb = myptre = plain_end_ = 0;
+    myptrb = myptre = text_end_ = 0;
     return 0;
   }
 
   /// The processed line as diagnostics show it and the listing prints it:
-  /// a C string, so a NUL byte in the line ends the text there.
-  std::string_view line() {
-    if (deferred_) build_deferred();
-    std::string_view text = mytmpstr.view();
-    return text.substr(0, text.find('\0'));
-  }
+  /// whole, NUL bytes and its newline included.
+  std::string_view line() { return whole_line().view(); }
 
-  std::string_view file_name() const override { return source_.src_file_name; }
-  int line_number() const override { return source_.src_line; }
   /// How many positions of the processed line have been handed out.
   int read_offset() const { return myptrb; }
-  std::string_view shown_line() override { return line(); }
 
  private:
   int next_slow();
   bool read_line();
-  void set_served_length();
+  void set_line_end();
   bool defer_comment_line(const char* raw, int text);
   void build_deferred();
+
+  // mytmpstr is the processed line, but for one case: a comment line read
+  // at the start of a token may be deferred (see defer_comment_line). It
+  // then holds only the comment's start and the newline, and deferred_raw_
+  // the raw text that the processed line is built from. The characters
+  // handed out, and all that plain_rest shows, are the same either way, so
+  // handing them out reads mytmpstr directly. Anything else takes the line
+  // through whole_line(), which builds a deferred line first; a new line is
+  // written through new_line(), which gives a deferred one up.
+  LineText& whole_line() {
+    if (deferred_) build_deferred();
+    return mytmpstr;
+  }
+  LineText& new_line() {
+    deferred_ = false;
+    return mytmpstr;
+  }
 
   const RunState& run_;
   CurrentSource& source_;
@@ -142,21 +151,29 @@ class LineReader final : public SourcePlace {
 
   // The raw line, with the room past it that the block copies and scans use.
   char mytmpstr2[kRawLineSize + std::max(EquTable::kReadPast, SourceFile::kWritePast)] = {};
-  LineText mytmpstr;  // the processed line, held whole
+  LineText mytmpstr;  // the processed line, held whole (but see whole_line)
   int myptrb = 0;     // next position to hand out
   int myptre = 0;     // end of the positions to hand out
   // A last line without a newline: the end-of-file marker is handed out
   // just before the line's newline, but never becomes part of its text.
   bool marker_ = false;
-  int plain_end_ = 0;  // positions below this are plain characters of mytmpstr
-  // A comment line read at the start of a token is handed out as the
-  // comment's start alone: the scanner takes the rest at once, so the
-  // substitution that builds the rest is made only when the line is shown
-  // (deferred_raw_ holds its raw text meanwhile).
-  bool at_token_ = false;
+  int text_end_ = 0;       // positions below this hand out mytmpstr's characters
+  bool at_token_ = false;  // read_line is reading for next_line_at_token
   bool deferred_ = false;
   int deferred_length_ = 0;
   char deferred_raw_[kRawLineSize + EquTable::kReadPast] = {};
+
+  // Diagnostics learn the current file, line and processed line from the
+  // reader, which owns them. Kept last, away from the members read per
+  // character.
+  struct Place final : SourcePlace {
+    explicit Place(LineReader& reader) : reader(reader) {}
+    std::string_view file_name() const override { return reader.source_.src_file_name; }
+    int line_number() const override { return reader.source_.src_line; }
+    std::string_view shown_line() override { return reader.line(); }
+    LineReader& reader;
+  };
+  Place place_{*this};
 };
 
 }  // namespace tarnel

@@ -111,24 +111,25 @@ int SourceFile::read_line(char* dst, int room) {
 #if defined(__SSE2__)
 namespace {
 
-// Thirty-two bytes, copied a turn at a time by the line copies below.
-struct Turn {
+// Thirty-two bytes in two registers: the line copies below take 32 bytes at
+// a time.
+struct Bytes32 {
   __m128i low, high;
 };
 
-// The turn at offset i of `from`, copied to the same offset of `to`.
-Turn copy_turn(const unsigned char* from, char* to, int i) {
-  const Turn turn{_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)),
-                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16))};
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), turn.low);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), turn.high);
-  return turn;
+// The 32 bytes at offset i of `from`, copied to the same offset of `to`.
+Bytes32 copy_32_bytes(const unsigned char* from, char* to, int i) {
+  const Bytes32 bytes{_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16))};
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes.low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), bytes.high);
+  return bytes;
 }
 
-// A bit for each byte of the turn equal to `byte` (sixteen copies of it).
-unsigned bytes_equal(const Turn& turn, __m128i byte) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(turn.low, byte))) |
-         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(turn.high, byte))) << 16;
+// A bit for each of the 32 bytes equal to `byte` (sixteen copies of it).
+unsigned bytes_equal(const Bytes32& bytes, __m128i byte) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.low, byte))) |
+         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.high, byte))) << 16;
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ int SourceFile::copy_line(char* dst, int limit) {
   const int n = limit - pos_;
   const __m128i newline = _mm_set1_epi8('\n');
   for (int i = 0; i < n; i += 32) {
-    const unsigned hits = bytes_equal(copy_turn(from, dst, i), newline);
+    const unsigned hits = bytes_equal(copy_32_bytes(from, dst, i), newline);
     if (hits != 0) {
       const int take = i + std::countr_zero(hits) + 1;
       return take <= n ? take : 0;
@@ -159,11 +160,11 @@ int SourceFile::copy_dos_line(char* dst, int limit, int& stored) {
   const int n = limit - pos_;
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  bool cr_last = false;  // the turn before ended with a carriage return
+  bool cr_last = false;  // the 32 bytes before ended with a carriage return
   for (int i = 0; i < n; i += 32) {
-    const Turn turn = copy_turn(from, dst, i);
-    const unsigned nl = bytes_equal(turn, newline);
-    const unsigned crs = bytes_equal(turn, cr);
+    const Bytes32 bytes = copy_32_bytes(from, dst, i);
+    const unsigned nl = bytes_equal(bytes, newline);
+    const unsigned crs = bytes_equal(bytes, cr);
     if ((nl | crs) == 0) continue;
     if (nl == 0) {  // a carriage return first: the newline must follow it
       if (crs != 1u << 31 || cr_last) return 0;

@@ -8,6 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "base/messages.h"
+#include "input/char_class.h"
 #include "input/include_stack.h"
 #include "input/line_reader.h"
 #include "lexer/reserved.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-constexpr std::array<bool, 256> kNameChar = [] {
-  std::array<bool, 256> a{};
-  for (int c = 0; c < 256; ++c) a[c] = is_letter(c) || is_digit(c) || c == '_';
-  return a;
-}();
 
 // What the first character of a token tells the fast path of yylex.
 enum : unsigned char {
@@ -261,7 +256,7 @@ int Scanner::character_rules(int c) {
 int Scanner::name_in_place(const char* p, int at, int avail) {
   const char* const s = p + at;
   int n = 1;
-  while (kNameChar[static_cast<unsigned char>(s[n])]) ++n;
+  while (is_word_char(s[n])) ++n;
   int after = n;
   while (s[after] == ' ') ++after;
   if (at + after >= avail) return -1;

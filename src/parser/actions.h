@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -51,14 +50,9 @@ class Actions {
           Scanner& scanner, Diagnostics& diag)
       : run_(run), loc_(loc), symbols_(symbols), output_(output), includes_(includes), scanner_(scanner), diag_(diag) {}
 
-  /// False for the rules whose action is empty, so that $$ stays $1, and
-  /// for rule 7, whose action is the parser's. The table builder reads it:
-  /// the parser calls reduce for no other rules, and states that only pass
-  /// on such a rule's value are skipped.
-  static constexpr bool has_action(int rule) { return kHasAction[rule]; }
-
   /// Runs the action of `rule`, with $$ starting as `yyval` ($1); returns $$.
-  /// Defined in parser/reduce.h, for the parse loop.
+  /// The parse loop calls it for the rules that the grammar marks kAction
+  /// only. Defined in parser/reduce.h, for the parse loop.
   inline std::int16_t reduce(int rule, const RuleArgs& args, std::int16_t yyval);
 
   /// Hears of labels, includes and values cut to a byte; null when nothing
@@ -66,17 +60,6 @@ class Actions {
   Recorder* recorder = nullptr;
 
  private:
-  // The rules without an action of their own: the `default:` cases of the
-  // three action functions, and rule 7.
-  static constexpr int kRulesWithoutAction[] = {1,  2,  3,  4,   6,   7,   87,  89,  90,  91,  92,  93,  94,
-                                                95, 96, 99, 103, 106, 112, 120, 129, 134, 136, 142, 147, 149};
-  static constexpr std::array<bool, 151> kHasAction = [] {
-    std::array<bool, 151> has{};
-    for (int rule = 1; rule <= 150; ++rule) has[rule] = true;
-    for (int rule : kRulesWithoutAction) has[rule] = false;
-    return has;
-  }();
-
   void statement_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void operand_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void instruction_action(int rule, const std::int16_t* v);

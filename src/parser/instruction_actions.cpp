@@ -3,7 +3,7 @@
 // form and, where the form names one, the register number.
 #include "base/diagnostics.h"
 #include "base/messages.h"
-#include "output/image.h"
+#include "output/output.h"
 #include "parser/actions.h"
 
 namespace tarnel {

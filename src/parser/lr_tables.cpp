@@ -1,5 +1,6 @@
 // Derives the parser's automaton from the rule texts: LR(0) item sets, gotos,
-// and SLR(1) follow sets to prove that no state has a conflict.
+// and SLR(1) follow sets to prove that no state has a conflict; and from the
+// automaton the tables a parser runs on.
 #include "parser/lr_tables.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 namespace tarnel::lr {
 namespace {
 
-struct Item {
-  int rule;
-  int dot;
-  bool operator<(const Item& o) const { return rule != o.rule ? rule < o.rule : dot < o.dot; }
-  bool operator==(const Item& o) const { return rule == o.rule && dot == o.dot; }
-};
 using ItemSet = std::vector<Item>;  // sorted
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -75,7 +70,7 @@ class Builder {
     for (int i = 0; i < grammar::kNamedTokenCount; ++i)
       add_terminal(std::string(grammar::kNamedTokens[i].name), grammar::kNamedTokens[i].number);
     for (int r = 0; r <= grammar::kRuleCount; ++r) {
-      auto words = split_words(grammar::kRules[r]);
+      auto words = split_words(grammar::kRules[r].text);
       if (words.size() < 2 || words[1] != ":") throw std::runtime_error("malformed rule");
       if (nonterminal_index_.find(words[0]) == nonterminal_index_.end()) {
         nonterminal_index_.emplace(std::string(words[0]), static_cast<int>(a_.nonterminal_names.size()));
@@ -84,8 +79,8 @@ class Builder {
     }
     // Right sides: nonterminals are encoded as -1-index until all terminals are known.
     for (int r = 0; r <= grammar::kRuleCount; ++r) {
-      auto words = split_words(grammar::kRules[r]);
-      Rule rule{nonterminal_index_.find(words[0])->second, {}};
+      auto words = split_words(grammar::kRules[r].text);
+      Rule rule{nonterminal_index_.find(words[0])->second, {}, grammar::kRules[r].action};
       for (size_t w = 2; w < words.size(); ++w) rule.rhs.push_back(symbol_of(words[w]));
       a_.rules.push_back(std::move(rule));
     }
@@ -114,15 +109,17 @@ class Builder {
   void build_states() {
     std::map<ItemSet, int> index;
     std::vector<ItemSet> sets;
-    auto intern = [&](ItemSet set) {
+    auto intern = [&](const ItemSet& kernel) {
+      ItemSet set = closure(kernel);
       auto [it, added] = index.emplace(set, static_cast<int>(sets.size()));
       if (added) {
         sets.push_back(std::move(set));
         a_.states.emplace_back();
+        a_.states.back().kernel = kernel;
       }
       return it->second;
     };
-    a_.start_state = intern(closure({{0, 0}}));
+    a_.start_state = intern({{0, 0}});
     for (size_t s = 0; s < sets.size(); ++s) {
       // Symbols after the dot, in the order they first appear.
       std::vector<int> symbols;
@@ -142,7 +139,7 @@ class Builder {
           if (item.dot < static_cast<int>(rule.rhs.size()) && rule.rhs[item.dot] == sym)
             kernel.push_back({item.rule, item.dot + 1});
         }
-        int target = intern(closure(std::move(kernel)));
+        int target = intern(kernel);
         if (a_.is_terminal(sym))
           a_.states[s].shifts.emplace_back(sym, target);
         else
@@ -225,8 +222,73 @@ class Builder {
   }
 };
 
+void require(bool fact, const char* what) {
+  if (!fact) throw std::runtime_error(what);
+}
+
 }  // namespace
 
+std::string Automaton::rule_text(int rule, int dot) const {
+  const Rule& r = rules[rule];
+  std::string text = nonterminal_names[r.lhs] + " :";
+  for (int i = 0; i <= static_cast<int>(r.rhs.size()); ++i) {
+    if (i == dot) text += " .";
+    if (i < static_cast<int>(r.rhs.size())) text += " " + symbol_name(r.rhs[i]);
+  }
+  return text;
+}
+
 Automaton build_automaton() { return Builder().run(); }
+
+ParseTables derive_tables(const Automaton& a) {
+  const int terms = a.terminal_count();
+  const int other_column = terms;
+  ParseTables t;
+  t.action_stride = terms + 1;
+  t.goto_stride = static_cast<int>(a.nonterminal_names.size());
+  std::vector<int> renumber(a.states.size(), -1);
+  for (size_t s = 0; s < a.states.size(); ++s) {
+    if (static_cast<int>(s) == a.end_state) continue;
+    renumber[s] = t.states++;
+    t.automaton_state.push_back(static_cast<int>(s));
+  }
+  t.start_state = renumber[a.start_state];
+  t.accept_state = renumber[a.accept_state];
+  t.action.assign(t.states * t.action_stride, 0);
+  t.unread_reduction.assign(t.states, 0);
+  t.go.assign(t.states * t.goto_stride, -1);
+
+  for (size_t s = 0; s < a.states.size(); ++s) {
+    const int r = renumber[s];
+    if (r < 0) continue;
+    const auto& state = a.states[s];
+    require(state.reductions.size() <= 1, "state with two reductions");
+    const int rule = state.reductions.empty() ? 0 : state.reductions[0];
+    int* row = &t.action[r * t.action_stride];
+    bool shifts = false;
+    for (auto [terminal, target] : state.shifts) {
+      if (target == a.end_state) continue;
+      row[terminal] = renumber[target] + 1;
+      shifts = true;
+    }
+    if (shifts) {
+      for (int c = 0; c <= other_column; ++c)
+        if (row[c] == 0) row[c] = -rule;
+    } else {
+      require(rule > 0, "state with neither shift nor reduction");
+      t.unread_reduction[r] = rule;
+    }
+    for (auto [nt, target] : state.gotos) t.go[r * t.goto_stride + nt] = renumber[target];
+  }
+  require(a.states[a.accept_state].reductions.empty(), "the accepting state reduces");
+
+  t.column.assign(TOKEN_LIMIT, other_column);
+  for (int c = 0; c < terms; ++c) {
+    t.column[a.terminal_tokens[c]] = c;
+    if (a.terminal_tokens[c] == ERROR_TOKEN) t.error_column = c;
+  }
+  for (const auto& rule : a.rules) require(!rule.rhs.empty(), "an empty rule");
+  return t;
+}
 
 }  // namespace tarnel::lr

@@ -138,7 +138,7 @@ void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval
     case 124:  // EXPR3 : '(' EXPR ')'
       yyval = v[2];
       break;
-    default:  // 91-96, 99, 103, 106, 112, 120: $$ = $1 (in kRulesWithoutAction)
+    default:  // 91-96, 99, 103, 106, 112, 120: $$ = $1 (kNone in the grammar)
       break;
   }
 }

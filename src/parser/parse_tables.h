@@ -1,6 +1,6 @@
 // What the parser holds besides its loop, derived from the grammar when the
 // system is built (tarnel_lrgen writes it, and the loop itself, which is
-// generated/parse_loop.cpp).
+// generated/parse_loop.h).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The parser's helpers. The parse loop itself, yyparse, is written out
-// state by state from the grammar when the system is built (tarnel_lrgen):
+// The parser's helpers. The parse loop itself, Parser::parse, is written out
+// state by state from the grammar when the system is built (tarnel_lrgen,
+// into generated/parse_loop.h; yyparse is its one unobserved instance):
 // a state without shifts reduces without reading a token; a state with
 // shifts and a reduction reduces on every token it cannot shift.
 //

@@ -11,6 +11,12 @@ namespace tarnel {
 class Diagnostics;
 class Scanner;
 
+/// The observer of the program's parse: its calls compile to nothing.
+struct Unobserved {
+  static void read(int /*token*/) {}
+  static void reduced(int /*rule*/, std::int16_t /*value*/) {}
+};
+
 class Parser {
  public:
   static constexpr int kStackSize = 150;
@@ -21,6 +27,16 @@ class Parser {
   /// 1 when the parse was abandoned (an error has been reported then).
   int yyparse();
 
+  /// yyparse, telling Observer what it does: Observer::read(token) for each
+  /// token it reads, Observer::reduced(rule, $$) after each reduction that
+  /// runs something (the rules marked kAction and kRecovery in the grammar;
+  /// the loop does not reduce the others one by one). The two are static,
+  /// so that the program's parse, parse<Unobserved> (which is yyparse),
+  /// takes no argument and compiles to the bare loop. Defined in the
+  /// generated parse_loop.h.
+  template <typename Observer>
+  int parse();
+
  private:
   Scanner& scanner_;
   Actions& actions_;
@@ -30,7 +46,7 @@ class Parser {
   void keep_label_name(int entry);  // the last LABEL's name, to yyt[entry]
 
   // The state and value stacks. yychar, yyval and yyerrflag are locals of
-  // yyparse, since every call starts them afresh.
+  // the loop, since every call starts them afresh.
   std::int16_t yys[kStackSize];
   std::int16_t yyv[kStackSize];
   LabelName yyt[kStackSize];  // names of LABEL tokens, beside their entries

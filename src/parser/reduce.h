@@ -3,7 +3,7 @@
 // loop runs them inline; every other rule goes to the function of its group.
 #pragma once
 
-#include "output/image.h"
+#include "output/output.h"
 #include "parser/actions.h"
 #include "symbols/symbol_table.h"
 

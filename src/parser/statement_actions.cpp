@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "input/include_stack.h"
 #include "lexer/scanner.h"
-#include "output/image.h"
+#include "output/output.h"
 #include "parser/actions.h"
 #include "symbols/symbol_table.h"
 
@@ -151,7 +151,7 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
 
     default:  // 1-4, 6: no action; 87 WIDTH: evaluated and ignored;
       break;  // 89, 90: the items emit; 129, 134, 136, 142, 147, 149: $$ = $1
-              // (all in kRulesWithoutAction, so the parser does not call for them)
+              // (all kNone in the grammar, so the parser does not call for them)
   }
 }
 

@@ -8,8 +8,22 @@
 
 namespace tarnel {
 
+// Pass 2 meets the definitions in the order pass 1 made its entries, each
+// with the value pass 1 gave it, unless a statement's size or a location
+// moved between the passes.
+void SymbolTable::check_phase(std::string_view s, std::uint16_t val) {
+  if (phase_next_ > symbols_.size()) return;  // reported already
+  const std::size_t k = phase_next_++;
+  if (k < symbols_.size() && symbols_[k].val == val && symbols_[k].s == s) return;
+  phase_next_ = symbols_.size() + 1;
+  diag_.yyerror(msg::kPhaseError);
+}
+
 int SymbolTable::insert_label(std::string_view s, std::int16_t val) {
-  if (run_.pass != 1) return -1;
+  if (run_.pass != 1) {
+    check_phase(s, static_cast<std::uint16_t>(val));
+    return -1;
+  }
   auto it = by_name_.find(s);
   const bool known = it != by_name_.end();
   if (known && (s.empty() || s[0] != '_')) {

@@ -24,7 +24,10 @@ class SymbolTable {
   }
 
   /// Pass 1: adds the label (reporting every earlier entry of a global name
-  /// as a redefinition) and returns its index; pass 2: does nothing, -1.
+  /// as a redefinition) and returns its index. Pass 2: holds the definition
+  /// against the entry pass 1 made at the same count of definitions, name
+  /// and value, and returns -1; the first that differs, or that comes after
+  /// the last entry, is reported as a phase error, once.
   int insert_label(std::string_view s, std::int16_t val);
 
   /// Pass 2: the value of a label, or of the nearest local label forward
@@ -47,10 +50,15 @@ class SymbolTable {
     int count;
   };
 
+  void check_phase(std::string_view s, std::uint16_t val);
+
   const RunState& run_;
   const Locations& loc_;
   Diagnostics& diag_;
   std::vector<name> symbols_;
+  // Pass 2: the entry the next definition is held against; past the end
+  // once a phase error has been reported.
+  std::size_t phase_next_ = 0;
   std::vector<int> next_;  // for each entry, the next entry of its name, or -1
   NameIndex<Definitions> by_name_;
 };

@@ -314,11 +314,14 @@ TEST(Face, StatementBytesAreTheImagesInMemoryAndInFiles) {
 // Every golden case run through the face with its outputs in memory, the
 // names resolving against the case's folder (the process stays where it
 // is), gives the program's console text, status, image and listing, and
-// writes no file. The cases whose outcome is an output file that cannot be
-// written run with the outputs to files, as the program runs.
-const std::set<std::string> kOutputFileCases = {
-    "drv_image_that_cannot_be_opened", "drv_image_that_is_the_source_is_refused", "drv_listing_that_cannot_be_opened",
-    "drv_listing_that_is_the_source_is_refused"};
+// writes no file. A case whose outcome is an output file that cannot be
+// opened, or that is the source, runs with its outputs to files, as the
+// program runs.
+bool hinges_on_output_files(const std::string& console, const std::string& image) {
+  return console.find("can't open listing file ") != std::string::npos ||
+         console.find("can't open file " + image + "\n") != std::string::npos ||
+         console.find("it is the source file") != std::string::npos;
+}
 
 std::string bytes_from_hex(const std::string& text) {
   std::string bytes;
@@ -357,7 +360,10 @@ TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
   const fs::path work = scratch;
   if (fs::exists(dir / "in")) fs::copy(dir / "in", work, fs::copy_options::recursive);
   const std::set<std::string> before = files_in(work);
-  const bool to_files = kOutputFileCases.count(GetParam()) > 0;
+  const std::string image_name =
+      request.arguments.empty() ? "" : tarnel::output_name(tarnel::source_name(request.arguments[0]), ".bin");
+  const std::string listing_name = request.arguments.empty() ? "" : tarnel::output_name(request.arguments[0], ".lst");
+  const bool to_files = hinges_on_output_files(read_file(dir / "stdout"), image_name);
   request.sources.folder = work.string();
   request.outputs = to_files ? Outputs::files : Outputs::memory;
   const Result result = assemble(request);
@@ -367,9 +373,6 @@ TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
   if (!to_files) {
     EXPECT_EQ(files_in(work), before) << "a run with its outputs in memory wrote a file";
   }
-  const std::string image_name =
-      request.arguments.empty() ? "" : tarnel::output_name(tarnel::source_name(request.arguments[0]), ".bin");
-  const std::string listing_name = request.arguments.empty() ? "" : tarnel::output_name(request.arguments[0], ".lst");
   if (fs::exists(dir / "out")) {
     for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
       if (!entry.is_regular_file()) continue;

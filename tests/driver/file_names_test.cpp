@@ -3,16 +3,13 @@
 #include "driver/file_names.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/assembler.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -56,40 +53,30 @@ struct ScratchRun {
 
 std::set<std::string> snapshot(const fs::path& dir) {
   std::set<std::string> entries;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    entries.insert(e.path().filename().string() + (e.is_symlink() ? "@" : "") + "=" + s.str());
-  }
+  for (const auto& e : fs::directory_iterator(dir))
+    entries.insert(e.path().filename().string() + (e.is_symlink() ? "@" : "") + "=" +
+                   tarnel::tests::read_file(e.path()));
   return entries;
 }
 
 // Runs in a scratch folder holding prog.a51 and prog.bin, each "NOP\n", after
 // `prepare` (when given) has changed the folder.
-ScratchRun run_in_scratch(std::vector<const char*> args, void (*prepare)(const fs::path&)) {
-  char scratch[] = "/tmp/tarnel-names-XXXXXX";
-  EXPECT_NE(mkdtemp(scratch), nullptr);
-  const fs::path dir = scratch;
-  std::ofstream(dir / "prog.a51") << "NOP\n";
-  std::ofstream(dir / "prog.bin") << "NOP\n";
-  if (prepare) prepare(dir);
+ScratchRun run_in_scratch(const std::vector<std::string>& args, void (*prepare)(const fs::path&)) {
+  const tarnel::tests::ScratchFolder scratch;
+  scratch.write("prog.a51", "NOP\n");
+  scratch.write("prog.bin", "NOP\n");
+  if (prepare) prepare(scratch.path());
   ScratchRun r;
-  r.before = snapshot(dir);
-  const fs::path home = fs::current_path();
-  fs::current_path(dir);
-  args.insert(args.begin(), "tarnel");
-  tarnel::Console console;
-  r.status = tarnel::tarnel_main(static_cast<int>(args.size()), args.data(), console);
-  fs::current_path(home);
-  r.text = console.text();
-  r.after = snapshot(dir);
-  fs::remove_all(dir);
+  r.before = snapshot(scratch.path());
+  const tarnel::tests::RunResult run = scratch.run(args);
+  r.text = run.console;
+  r.status = run.status;
+  r.after = snapshot(scratch.path());
   return r;
 }
 
 TEST(FileNames, WrongArgumentCountCreatesNothing) {
-  for (const auto& args : {std::vector<const char*>{}, std::vector<const char*>{"prog", "l", "x"}}) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"prog", "l", "x"}}) {
     ScratchRun r = run_in_scratch(args, nullptr);
     EXPECT_EQ(r.text, "usage: tarnel filename [l]\n");
     EXPECT_EQ(r.status, 1);

@@ -1,28 +1,22 @@
 // Whole-run cases: each folder under cases/ holds the command line (cmd),
 // the expected console text (stdout) and exit status (status), the input
-// files (in/) and the files expected after the run (out/). An expected file
-// NAME.hex holds NAME's bytes as hexadecimal text ('#' starts a comment).
+// files (in/), the files expected after the run (out/) and the names that
+// must not exist after it (absent). An expected file NAME.hex holds NAME's
+// bytes as hexadecimal text ('#' starts a comment).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/assembler.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
+using tarnel::tests::read_file;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string bytes_from_hex(const std::string& text) {
   std::string bytes;
@@ -43,30 +37,19 @@ std::vector<std::string> case_names() {
   return names;
 }
 
-class Golden : public testing::TestWithParam<std::string> {};
-
-TEST_P(Golden, Run) {
-  const fs::path dir = fs::path(TARNEL_GOLDEN_DIR) / GetParam();
-  std::vector<std::string> args{"tarnel"};
+// Runs the case in `dir` in a scratch folder and checks all it expects.
+void run_case(const fs::path& dir) {
+  std::vector<std::string> args;
   {
     std::istringstream words(read_file(dir / "cmd"));
     for (std::string w; words >> w;) args.push_back(w);
   }
-  char scratch[] = "/tmp/tarnel-golden-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const fs::path work = scratch;
-  if (fs::exists(dir / "in")) fs::copy(dir / "in", work, fs::copy_options::recursive);
-  const fs::path home = fs::current_path();
-  fs::current_path(work);
+  const tarnel::tests::ScratchFolder work;
+  if (fs::exists(dir / "in")) fs::copy(dir / "in", work.path(), fs::copy_options::recursive);
+  const tarnel::tests::RunResult run = work.run(args);
 
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  tarnel::Console console;
-  const int status = tarnel::tarnel_main(static_cast<int>(argv.size()), argv.data(), console);
-  fs::current_path(home);
-
-  EXPECT_EQ(console.text(), read_file(dir / "stdout"));
-  EXPECT_EQ(status, std::stoi(read_file(dir / "status")));
+  EXPECT_EQ(run.console, read_file(dir / "stdout"));
+  EXPECT_EQ(run.status, std::stoi(read_file(dir / "status")));
   if (fs::exists(dir / "out")) {
     for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
       if (!entry.is_regular_file()) continue;
@@ -76,12 +59,20 @@ TEST_P(Golden, Run) {
         rel.replace_extension();
         expected = bytes_from_hex(expected);
       }
-      ASSERT_TRUE(fs::exists(work / rel)) << rel << " was not written";
-      EXPECT_EQ(read_file(work / rel), expected) << "in " << rel;
+      ASSERT_TRUE(fs::exists(work.path() / rel)) << rel << " was not written";
+      EXPECT_EQ(work.read(rel), expected) << "in " << rel;
     }
   }
-  fs::remove_all(work);
+  std::istringstream absent(read_file(dir / "absent"));
+  for (std::string name; std::getline(absent, name);) {
+    if (name.empty()) continue;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work.path() / name))) << name << " exists";
+  }
 }
+
+class Golden : public testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, Run) { run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(case_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });

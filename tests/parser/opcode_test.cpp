@@ -1,21 +1,15 @@
 // Instruction encoding: each row is one source line and the code bytes it must
 // assemble to, at address 0; together the rows produce every 8051 opcode.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include "driver/assembler.h"
-
-namespace fs = std::filesystem;
+#include "support/scratch.h"
 
 namespace {
 
@@ -379,22 +373,12 @@ class Opcode : public testing::TestWithParam<Row> {};
 
 TEST_P(Opcode, AssemblesToItsBytes) {
   const Row& row = GetParam();
-  char scratch[] = "/tmp/tarnel-opcode-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const fs::path dir = scratch;
-  std::ofstream(dir / "row.a51") << row.source << "\n";
+  const tarnel::tests::ScratchFolder scratch;
+  scratch.write("row.a51", std::string(row.source) + "\n");
+  const tarnel::tests::RunResult run = scratch.run({"row"});
 
-  const std::string source = (dir / "row.a51").string();
-  const char* argv[] = {"tarnel", source.c_str()};
-  tarnel::Console console;
-  const int status = tarnel::tarnel_main(2, argv, console);
-
-  std::ifstream image(dir / "row.bin", std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>()};
-  fs::remove_all(dir);
-
-  EXPECT_EQ(status, 0) << row.source << "\n" << console.text();
-  EXPECT_EQ(hex_of(bytes), hex_of(bytes_from_hex(row.bytes))) << row.source;
+  EXPECT_EQ(run.status, 0) << row.source << "\n" << run.console;
+  EXPECT_EQ(hex_of(scratch.read("row.bin")), hex_of(bytes_from_hex(row.bytes))) << row.source;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Opcode, testing::ValuesIn(kRows),

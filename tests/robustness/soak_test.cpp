@@ -4,28 +4,32 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
+#include <vector>
 
-#include "driver/assembler.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+#define TARNEL_SOAK_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
+#define TARNEL_SOAK_SANITIZED 1
 #endif
-#else
-constexpr bool kSanitized = false;
 #endif
+#ifndef TARNEL_SOAK_SANITIZED
+#define TARNEL_SOAK_SANITIZED 0
+#endif
+constexpr bool kSanitized = TARNEL_SOAK_SANITIZED;
 
 long resident_bytes() {
   long size = 0, resident = 0;
@@ -36,11 +40,13 @@ long resident_bytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-// Bytes the allocator has handed out and not got back.
-long heap_in_use() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<long>(info.uordblks + info.hblkhd);
-}
+// Bytes operator new has handed out and not got back (the assembler
+// allocates through it alone). They are counted as they go, not asked of
+// the allocator, which counts the freed blocks it keeps for reuse as in use;
+// how many it keeps drifts with the sizes and the order of earlier frees.
+std::atomic<long> live_bytes{0};
+
+long heap_in_use() { return live_bytes.load(std::memory_order_relaxed); }
 
 int open_files() {
   int n = 0;
@@ -68,17 +74,13 @@ void write_program(const fs::path& dir) {
 
 TEST(Soak, MemoryAndOpenFilesStayFlat) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers keep freed memory aside; RSS says nothing there";
-  char scratch[] = "/tmp/tarnel-soak-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const fs::path work = scratch;
-  write_program(work);
-  const fs::path home = fs::current_path();
-  fs::current_path(work);
+  const tarnel::tests::ScratchFolder scratch;
+  write_program(scratch.path());
 
-  const char* argv[] = {"tarnel", "prog", "l"};
+  const std::vector<std::string> args{"prog", "l"};
   auto run = [&] {
-    tarnel::Console console;
-    EXPECT_EQ(tarnel::tarnel_main(3, argv, console), 0) << console.text();
+    const tarnel::tests::RunResult r = scratch.run(args);
+    EXPECT_EQ(r.status, 0) << r.console;
   };
   for (int i = 0; i < 20; ++i) run();  // warm-up: the allocator settles
   const int files_before = open_files();
@@ -88,8 +90,6 @@ TEST(Soak, MemoryAndOpenFilesStayFlat) {
   const long heap_after = heap_in_use();
   const long after = resident_bytes();
   const int files_after = open_files();
-  fs::current_path(home);
-  fs::remove_all(work);
 
   ASSERT_GT(before, 0);
   // Resident memory, with a generous margin for the allocator; the heap in
@@ -100,3 +100,22 @@ TEST(Soak, MemoryAndOpenFilesStayFlat) {
 }
 
 }  // namespace
+
+#if !TARNEL_SOAK_SANITIZED
+// The whole test program allocates through these (the other forms of new
+// and delete forward to them); the sanitizers keep their own.
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (!p) throw std::bad_alloc();
+  live_bytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  live_bytes.fetch_sub(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#endif

@@ -1,6 +1,6 @@
 // Image bytes in emission order, and listing lines of "%04X " address and
 // "%02X " byte fields, twelve to a line, the source text from column 41.
-#include "output/image.h"
+#include "output/output.h"
 
 #include <cstring>
 

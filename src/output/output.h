@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/locations.h"
+#include "base/messages.h"
 #include "base/recorder.h"
 #include "base/run_state.h"
 #include "output/file_writer.h"
@@ -21,7 +22,10 @@ class Output {
   static constexpr std::size_t kSourceColumn = 40;
 
   Output(const RunState& run, Locations& loc, LineReader& reader, Console& console)
-      : run_(run), loc_(loc), reader_(reader), console_(console) {}
+      : run_(run), loc_(loc), reader_(reader), console_(console) {
+    out_file.pair_with(out_lstfile);
+    out_lstfile.pair_with(out_file);
+  }
 
   /// Places `code` at vcode_loc and advances it; in pass 2 also writes it.
   void emit(std::uint8_t code) {
@@ -46,8 +50,8 @@ class Output {
     void clear() { size = 0; }
   };
 
-  FileWriter out_file;
-  FileWriter out_lstfile;
+  FileWriter out_file{msg::kCantWriteFile};
+  FileWriter out_lstfile{msg::kCantWriteListing};
   ListLine liststr;
   Recorder* recorder = nullptr;  // hears of every listed statement
 

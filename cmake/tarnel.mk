@@ -1,0 +1,36 @@
+# tarnel.mk: assembling with tarnel from GNU make (4.3 or later).
+#
+#   include /usr/share/tarnel/tarnel.mk
+#   all: build/main.bin
+#   $(eval $(call tarnel_image,build,src/main.a51,--listing --hex))
+#
+# tarnel_image(OUTPUT_FOLDER, SOURCE, OPTIONS) makes OUTPUT_FOLDER/NAME.bin
+# from SOURCE, with NAME.lst for --listing and NAME.hex (Intel HEX, without
+# the 0FFh fill of ORG, written by srec_cat of the package srecord) for
+# --hex; NAME is SOURCE's file name up to its first dot. tarnel runs in
+# SOURCE's folder, where include names are looked up, as when you run it
+# there yourself; --dir FOLDER names another. The source tree is never
+# written. A change to any file that SOURCE includes, also through other
+# included files, makes the image again (OUTPUT_FOLDER/NAME.d records them),
+# and a failed assembly leaves no image, listing or HEX behind.
+#
+# TARNEL, TARNEL_IMAGE and SREC_CAT name the programs; by default those
+# installed beside this file, and srec_cat on PATH.
+
+TARNEL_PREFIX := $(abspath $(dir $(lastword $(MAKEFILE_LIST)))../..)
+TARNEL ?= $(firstword $(wildcard $(TARNEL_PREFIX)/bin/tarnel) tarnel)
+TARNEL_IMAGE ?= $(firstword $(wildcard $(TARNEL_PREFIX)/libexec/tarnel/tarnel-image) tarnel-image)
+SREC_CAT ?= srec_cat
+
+tarnel_stem = $(firstword $(subst ., ,$(notdir $(1))))
+tarnel_outputs = $(addprefix $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)),\
+  .bin $(if $(filter --listing,$(3)),.lst) $(if $(filter --hex,$(3)),.hex))
+
+define tarnel_image
+$(if $(filter --hex,$(3)),$(if $(shell command -v $(SREC_CAT)),,$(error tarnel_image($(2)): --hex needs srec_cat, \
+  from the package srecord (apt-get install srecord), or SREC_CAT set to it)))
+$(call tarnel_outputs,$(1),$(2),$(3)) &: $(2) $$(wildcard $$(TARNEL) $$(TARNEL_IMAGE))
+	$$(TARNEL_IMAGE) --tarnel $$(TARNEL) --srec-cat $$(SREC_CAT) $(3) \
+	  --depfile $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d -o $(1) $(2)
+-include $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d
+endef

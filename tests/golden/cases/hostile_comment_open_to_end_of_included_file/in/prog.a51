@@ -1,0 +1,3 @@
+.include "inc.a51"
+NOP
+} NOP

@@ -1,0 +1,5 @@
+L: NOP
+MOV A,#10/L
+MOV A,#7%0
+MOV DPTR,#(-8000h)/(-1)
+MOV A,#(-8000h)%(-1)

@@ -1,0 +1,2 @@
+.include "prog.a51"
+NOP

@@ -1,0 +1,2 @@
+.include "sub"
+NOP

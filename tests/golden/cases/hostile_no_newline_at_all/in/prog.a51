@@ -1,0 +1,1 @@
+MOV A,#1 ; done

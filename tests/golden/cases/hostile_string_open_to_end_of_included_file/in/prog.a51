@@ -1,0 +1,2 @@
+.include "inc.a51"
+NOP
