@@ -5,7 +5,8 @@
 #   $(eval $(call tarnel_image,build,src/main.a51,--listing --hex))
 #
 # tarnel_image(OUTPUT_FOLDER, SOURCE, OPTIONS) makes OUTPUT_FOLDER/NAME.bin
-# from SOURCE, with NAME.lst for --listing and NAME.hex (Intel HEX, without
+# from SOURCE (".a51" added to a file name without a dot, as tarnel adds
+# it), with NAME.lst for --listing and NAME.hex (Intel HEX, without
 # the 0FFh fill of ORG, written by srec_cat of the package srecord) for
 # --hex; NAME is SOURCE's file name up to its first dot. tarnel runs in
 # SOURCE's folder, where include names are looked up, as when you run it
@@ -16,12 +17,24 @@
 #
 # TARNEL, TARNEL_IMAGE and SREC_CAT name the programs; by default those
 # installed beside this file, and srec_cat on PATH.
+#
+# make splits file names at blanks: the sources, the output folder and the
+# programs need paths without them. Installed under a path with a blank,
+# this file stops make with an error, unless TARNEL and TARNEL_IMAGE are set.
 
-TARNEL_PREFIX := $(abspath $(dir $(lastword $(MAKEFILE_LIST)))../..)
+tarnel_mk := $(lastword $(MAKEFILE_LIST))
+ifeq ($(wildcard $(tarnel_mk)),)
+ifneq ($(filter undefined,$(origin TARNEL) $(origin TARNEL_IMAGE)),)
+$(error tarnel.mk: the path of this file holds a blank, which make cannot take: install tarnel where its \
+  path has none, or set TARNEL and TARNEL_IMAGE to the programs)
+endif
+endif
+TARNEL_PREFIX := $(abspath $(dir $(tarnel_mk))../..)
 TARNEL ?= $(firstword $(wildcard $(TARNEL_PREFIX)/bin/tarnel) tarnel)
 TARNEL_IMAGE ?= $(firstword $(wildcard $(TARNEL_PREFIX)/libexec/tarnel/tarnel-image) tarnel-image)
 SREC_CAT ?= srec_cat
 
+tarnel_source = $(if $(findstring .,$(notdir $(1))),$(1),$(1).a51)
 tarnel_stem = $(firstword $(subst ., ,$(notdir $(1))))
 tarnel_outputs = $(addprefix $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)),\
   .bin $(if $(filter --listing,$(3)),.lst) $(if $(filter --hex,$(3)),.hex))
@@ -29,7 +42,7 @@ tarnel_outputs = $(addprefix $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)),\
 define tarnel_image
 $(if $(filter --hex,$(3)),$(if $(shell command -v $(SREC_CAT)),,$(error tarnel_image($(2)): --hex needs srec_cat, \
   from the package srecord (apt-get install srecord), or SREC_CAT set to it)))
-$(call tarnel_outputs,$(1),$(2),$(3)) &: $(2) $$(wildcard $$(TARNEL) $$(TARNEL_IMAGE))
+$(call tarnel_outputs,$(1),$(2),$(3)) &: $(call tarnel_source,$(2)) $$(wildcard $$(TARNEL) $$(TARNEL_IMAGE))
 	$$(TARNEL_IMAGE) --tarnel $$(TARNEL) --srec-cat $$(SREC_CAT) $(3) \
 	  --depfile $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d -o $(1) $(2)
 -include $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d

@@ -1,6 +1,8 @@
 // libFuzzer target: one input is a whole run of `tarnel m l` (both passes,
 // listing on). The bytes before the first "\n%%\n" are m.a51, the rest is a
-// file named "i" that m.a51 (or "i" itself) may .include.
+// file named "i" that m.a51 (or "i" itself) may .include. Each input runs
+// twice, the second time with the scanner's in-place paths off: the two
+// runs must print, return and write exactly the same.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -23,8 +25,10 @@ constexpr const char* kFiles[] = {"m.a51", "i", "m.bin", "m.lst"};
 // Console without a sink would hold it all, and one input can make
 // gigabytes of diagnostics (each one shows its whole processed line).
 std::string tail;
+std::size_t printed = 0;  // all that was written, kept or not
 
 ssize_t tail_write(void*, const char* data, size_t size) {
+  printed += size;
   tail.append(data, size);
   if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
   return static_cast<ssize_t>(size);
@@ -80,6 +84,41 @@ bool ends_with_summary(const std::string& t, int status) {
   return t.compare(start, std::string::npos, expected) == 0 && errors >= 0 && status == (errors < 255 ? errors : 255);
 }
 
+// The whole content of `name`, or "(none)" when it cannot be read.
+std::string read_file(const char* name) {
+  FILE* f = fopen(name, "rb");
+  if (!f) return "(none)";
+  std::string bytes;
+  char block[1 << 14];
+  for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+  fclose(f);
+  return bytes;
+}
+
+// What one run shows: its status, the console's length and tail, the image
+// and the listing.
+struct Outcome {
+  int status;
+  std::size_t printed;
+  std::string tail, image, listing;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome run_once(tarnel::ScanPaths paths) {
+  tail.clear();
+  printed = 0;
+  const char* argv[] = {"tarnel", "m", "l", nullptr};
+  int status;
+  {
+    tarnel::Console console(console_sink);
+    status = tarnel::tarnel_main(3, argv, console, paths);
+  }
+  Outcome outcome{status, printed, tail, read_file("m.bin"), read_file("m.lst")};
+  unlink("m.bin");
+  unlink("m.lst");
+  return outcome;
+}
+
 std::string scratch;
 int home_fd = -1;
 
@@ -110,13 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file("m.a51", input.substr(0, cut));
   write_file("i", cut == std::string_view::npos ? std::string_view() : input.substr(cut + kSeparator.size()));
 
-  tail.clear();
-  const char* argv[] = {"tarnel", "m", "l", nullptr};
-  int status;
-  {
-    tarnel::Console console(console_sink);
-    status = tarnel::tarnel_main(3, argv, console);
-  }
+  const Outcome character_rules = run_once(tarnel::ScanPaths::kCharacterRulesOnly);
+  const Outcome in_place = run_once(tarnel::ScanPaths::kInPlace);
+  if (!(in_place == character_rules)) fail("the scanner's in-place paths and its character rules disagree");
+  const int status = in_place.status;
 
   const bool fatal =
       status == 1 && (tail.ends_with("fatal: symbol table overflow - TARNEL aborted\n") ||

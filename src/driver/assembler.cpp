@@ -51,7 +51,7 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
 
 int assemble(std::span<const std::string_view> arguments, Console& console, RunSetup& setup) {
   if (arguments.size() != 1 && arguments.size() != 2) return stop(console, setup, msg::kUsage);
-  Assembly as(console, &setup.sources);
+  Assembly as(console, &setup.sources, setup.paths);
   if (setup.record) as.record_into(*setup.record, setup.sources);
   const bool in_memory = setup.image != nullptr;
   const std::string name(arguments[0]);
@@ -146,7 +146,7 @@ int run_assembler(std::span<const std::string_view> arguments, Console& console,
   }
 }
 
-int tarnel_main(int argc, const char* const* argv, Console& console) {
+int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths) {
   // The face's run with the outputs written to files; the arguments are
   // looked at in place (more than two give the usage line whatever they are).
   std::array<std::string_view, 3> arguments;
@@ -154,6 +154,7 @@ int tarnel_main(int argc, const char* const* argv, Console& console) {
   for (std::size_t i = 0; i < count; ++i) arguments[i] = argv[i + 1];
   const SourceProvider disk;
   RunSetup setup(disk);
+  setup.paths = paths;
   int status = run_assembler(std::span(arguments.data(), count), console, setup);
   if (!console.flush()) status = 1;
   return status;

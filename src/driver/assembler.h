@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "lexer/scanner.h"
 
 namespace tarnel {
 
@@ -19,8 +20,9 @@ struct Record;
 /// the program name); what it prints goes to `console`. Returns the exit
 /// status: the error count (at most 255), or 1 when the run was cut short,
 /// also by a console whose sink could not be written (it tells the error).
-/// It is the face's run (run_assembler) with the outputs written to files.
-int tarnel_main(int argc, const char* const* argv, Console& console);
+/// It is the face's run (run_assembler) with the outputs written to files;
+/// tests also run it with every token read by the scanner's character rules.
+int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths = ScanPaths::kInPlace);
 
 /// What a run takes beyond its arguments: where the sources come from,
 /// where the outputs go, and whether it is recorded.
@@ -29,10 +31,11 @@ struct RunSetup {
   const SourceProvider& sources;
   std::string* image = nullptr;  // with the listing: outputs kept here, no files written
   std::string* listing = nullptr;
-  std::string folder;              // with files: where the outputs are written ("" for the current folder)
-  face::Record* record = nullptr;  // null: nothing recorded
-  bool has_image = false;          // set: the image was opened
-  bool has_listing = false;        // set: a listing was asked for and opened
+  std::string folder;                     // with files: where the outputs are written ("" for the current folder)
+  face::Record* record = nullptr;         // null: nothing recorded
+  bool has_image = false;                 // set: the image was opened
+  bool has_listing = false;               // set: a listing was asked for and opened
+  ScanPaths paths = ScanPaths::kInPlace;  // how the scanner takes its tokens
 };
 
 /// The run behind the face and tarnel_main: `arguments` follow the program

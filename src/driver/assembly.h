@@ -25,13 +25,15 @@ namespace tarnel {
 
 struct Assembly {
   /// Sources are opened through `sources` (the disk, as the process's
-  /// current folder names them, when null), which must outlive the run.
-  explicit Assembly(Console& console, const SourceProvider* sources = nullptr)
+  /// current folder names them, when null), which must outlive the run;
+  /// `paths` tells the scanner how to take its tokens (tests also run with
+  /// every token read by its character rules).
+  explicit Assembly(Console& console, const SourceProvider* sources = nullptr, ScanPaths paths = ScanPaths::kInPlace)
       : diag(console),
         equ(run, diag),
         reader(run, source, equ, diag),
         includes(source, sources ? *sources : disk, diag),
-        scanner(run, reader, includes, diag),
+        scanner(run, reader, includes, diag, paths),
         symbols(run, loc, diag),
         output(run, loc, reader, console),
         actions(run, loc, symbols, output, includes, scanner, diag),

@@ -20,35 +20,127 @@ namespace {
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// What the first character of a token tells the fast path of yylex.
-enum : unsigned char {
-  kSlowStart,   // everything the character rules below take care of
-  kSingle,      // a token of its own character, read and done
-  kNameStart,   // a letter or '_'
-  kDigitStart,  // '1' to '9'
+// Hexadecimal digit values, kNotADigit for any other byte.
+constexpr unsigned char kNotADigit = 0xFF;
+constexpr std::array<unsigned char, 256> kDigitValue = [] {
+  std::array<unsigned char, 256> a{};
+  for (int c = 0; c < 256; ++c) a[c] = kNotADigit;
+  for (int c = '0'; c <= '9'; ++c) a[c] = static_cast<unsigned char>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) a[c] = a[c - 'a' + 'A'] = static_cast<unsigned char>(c - 'a' + 10);
+  return a;
+}();
+
+// The radixes of a number literal, one row each. A literal's hexadecimal
+// digits are all collected first; what ends them tells the radix: a suffix
+// after the digits (taken with the literal), a suffix that is a digit
+// itself and so the last one collected (it needs a digit before it and
+// does not count as a digit), or none. A literal of more than most_digits
+// digits is reported with too_great, and its value still counts.
+struct RadixRow {
+  char suffix;  // in lower case, its upper case counting too; '\0' for none
+  std::uint8_t radix;
+  std::uint8_t most_digits;
+  const char* too_great;
+};
+// clang-format off
+constexpr RadixRow kRadixes[] = {
+    {'h',  16, 4, msg::kHexTooGreat},
+    {'o',   8, 6, msg::kOctalTooGreat},
+    {'b',   2, 8, msg::kBinTooGreat},
+    {'\0', 10, 5, msg::kDecimalTooGreat},
+};
+// clang-format on
+
+// Digits collected for one literal; past them "Number tmp string overflow".
+constexpr int kDigitRoom = 10;
+
+constexpr bool suffix_is_digit(const RadixRow& row) {
+  return row.suffix != '\0' && kDigitValue[static_cast<unsigned char>(row.suffix)] != kNotADigit;
+}
+
+// The one row for which `wanted` holds: -1 when none does, -2 when more do.
+constexpr int row_where(bool (*wanted)(const RadixRow&)) {
+  int found = -1;
+  for (int r = 0; r < static_cast<int>(std::size(kRadixes)); ++r)
+    if (wanted(kRadixes[r])) found = found < 0 ? r : -2;
+  return found;
+}
+constexpr int kNoSuffixRow = row_where([](const RadixRow& row) { return row.suffix == '\0'; });
+constexpr int kDigitSuffixRow = row_where(suffix_is_digit);
+static_assert(kNoSuffixRow >= 0 && kDigitSuffixRow >= 0, "one row without a suffix and one whose suffix is a digit");
+// The digit value of that suffix (b: 11).
+constexpr unsigned kDigitSuffixValue = kDigitValue[static_cast<unsigned char>(kRadixes[kDigitSuffixRow].suffix)];
+static_assert(std::all_of(std::begin(kRadixes), std::end(kRadixes),
+                          [](const RadixRow& row) { return row.most_digits + suffix_is_digit(row) <= kDigitRoom; }),
+              "a literal within its digit limit fits the digits collected");
+
+// The row of each character as a suffix after the digits; kNoSuffixRow for
+// every other character.
+constexpr std::array<unsigned char, 256> kSuffixRow = [] {
+  std::array<unsigned char, 256> a{};
+  for (auto& row : a) row = kNoSuffixRow;
+  for (int r = 0; r < static_cast<int>(std::size(kRadixes)); ++r) {
+    const char suffix = kRadixes[r].suffix;
+    if (suffix == '\0' || suffix_is_digit(kRadixes[r])) continue;
+    a[static_cast<unsigned char>(suffix)] = a[static_cast<unsigned char>(suffix - 'a' + 'A')] =
+        static_cast<unsigned char>(r);
+  }
+  return a;
+}();
+
+// True for a character that is a suffix after the digits.
+constexpr bool is_suffix_after(int c) { return c >= 0 && c < 256 && kSuffixRow[c] != kNoSuffixRow; }
+
+// How a literal's digits end: its row in kRadixes, the digits that count
+// and whether the character after them belongs to the literal (1) or not (0).
+struct LiteralEnd {
+  int row;
+  int digits;
+  int takes_after;
+};
+
+// The end of a literal of `n` hexadecimal digits, the last of value `last`,
+// followed by `after` (a character, or -1 at the end of the file). A suffix
+// after the digits wins over a digit suffix: 1bh is hexadecimal.
+constexpr LiteralEnd literal_end(int after, int n, unsigned last) {
+  if (is_suffix_after(after)) return {kSuffixRow[after], n, 1};
+  if (n >= 2 && last == kDigitSuffixValue) return {kDigitSuffixRow, n - 1, 0};
+  return {kNoSuffixRow, n, 0};
+}
+
+// What the first character of a token tells the in-place paths.
+enum StartKind : unsigned char {
+  kByCharacterRules,  // the character rules take the token
+  kItself,            // a token of its own character
+  kNameStart,         // a letter or '_'
+  kDigitStart,        // '1' to '9'
   kNewline,
-  kBlank,
   kLineComment,   // ';'
   kBlockComment,  // '{'
   kSlash,         // '/', or "//" starting a comment
 };
 
-constexpr std::array<unsigned char, 256> kStart = [] {
+constexpr std::array<unsigned char, 256> kStartKinds = [] {
   std::array<unsigned char, 256> a{};
-  for (int c = 0; c < 256; ++c) a[c] = kSingle;
-  for (const char c : {'\t', '{', ';', '/', '"', '\'', '0', '.', '<', '>', '\0'})
-    a[static_cast<unsigned char>(c)] = kSlowStart;
+  for (int c = 0; c < 256; ++c) a[c] = kItself;
+  // Blanks never start a token; the others can report or need more than
+  // their own character.
+  for (const char c : {' ', '\t', '"', '\'', '0', '.', '<', '>', '\0'})
+    a[static_cast<unsigned char>(c)] = kByCharacterRules;
   for (int c = 0; c < 256; ++c) {
     if (is_letter(c) || c == '_') a[c] = kNameStart;
     if (c >= '1' && c <= '9') a[c] = kDigitStart;
   }
   a['\n'] = kNewline;
-  a[' '] = kBlank;
   a[';'] = kLineComment;
   a['{'] = kBlockComment;
   a['/'] = kSlash;
   return a;
 }();
+
+// Every token to the character rules.
+constexpr std::array<unsigned char, 256> kCharacterRulesOnly{};
+static_assert(kByCharacterRules == 0);
 
 // Copies a name of n <= kIdentSize bytes sixteen at a time, inline: both
 // ends hold whole blocks (the buffers and the line's room past its end).
@@ -57,32 +149,25 @@ void copy_name(char* to, const char* from, int n) {
   for (int k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
 }
 
-// Hexadecimal digit values, 0xFF for any other byte.
-constexpr std::array<unsigned char, 256> kDigitValue = [] {
-  std::array<unsigned char, 256> a{};
-  for (int c = 0; c < 256; ++c) a[c] = 0xFF;
-  for (int c = '0'; c <= '9'; ++c) a[c] = static_cast<unsigned char>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c) a[c] = a[c - 'a' + 'A'] = static_cast<unsigned char>(c - 'a' + 10);
-  return a;
-}();
-
 }  // namespace
 
+Scanner::Scanner(const RunState& run, LineReader& reader, IncludeStack& includes, Diagnostics& diag, ScanPaths paths)
+    : run_(run),
+      reader_(reader),
+      includes_(includes),
+      diag_(diag),
+      start_kinds_(paths == ScanPaths::kInPlace ? kStartKinds.data() : kCharacterRulesOnly.data()) {}
+
 int Scanner::mydigconv(int c) {
-  if (c < 0 || c > 255 || kDigitValue[static_cast<unsigned>(c)] == 0xFF) return -1;
+  if (c < 0 || c > 255 || kDigitValue[static_cast<unsigned>(c)] == kNotADigit) return -1;
   return kDigitValue[static_cast<unsigned>(c)];
 }
 
-// The common tokens are taken from the processed line in place: the blanks
-// before them, names, numbers that start with 1 to 9, single characters and
-// the starts of comments, when they end before the line's last plain
-// character. The text ends with a newline, which stops every run. Whatever
-// else the line holds, and every token that could report an error or reach
-// the end-of-file marker, goes through the character rules, one character
-// at a time. yylex takes the tokens inside a line and keeps to few
-// registers, the parse loop taking it in; names and numbers go on in
-// functions of their own, and the start of a line and everything else in
-// next_token, which starts the token over.
+// Most tokens are taken from the line in place: the characters the line
+// reader shows with plain_rest, which are left where they are until a path
+// hands them out. The tokens inside a line come here; yylex keeps to few
+// registers so that the parse loop takes it in, and the start of a line
+// goes on in token_at_line_start.
 int Scanner::yylex() {
   yylval = 0;
   int avail;
@@ -90,109 +175,95 @@ int Scanner::yylex() {
   if (avail > 0) {
     int i = 0;
     while (p[i] == ' ') ++i;
-    if (i < avail) {
-      const unsigned char c = static_cast<unsigned char>(p[i]);
-      switch (kStart[c]) {
-        case kSingle:
-          reader_.advance(i + 1);
-          return c;
-        case kNewline:
-          reader_.advance(i + 1);
-          prevtoken = 0;
-          return EOL;
-        case kNameStart:
-          return name_or_next(p, i, avail);
-        case kDigitStart:
-          return number_or_next(p, i, avail);
-        case kLineComment:
-          reader_.advance(i + 1);
-          return line_comment();
-        case kSlowStart:
-        case kBlank:
-        case kBlockComment:
-        case kSlash:
-          break;
-        default:
-          __builtin_unreachable();  // kStart holds the kinds above only
-      }
-    }
+    if (i < avail) return token_in_place<false>(p, i, avail);
   }
-  return next_token();
+  return token_at_line_start();
 }
 
-int Scanner::name_or_next(const char* p, int at, int avail) {
-  const int token = name_in_place(p, at, avail);
-  return token >= 0 ? token : next_token();
-}
-
-int Scanner::number_or_next(const char* p, int at, int avail) {
-  const int token = number_in_place(p, at, avail);
-  return token >= 0 ? token : next_token();
-}
-
-int Scanner::next_token() {
-  for (;;) {
-    int avail;
-    const char* p = reader_.plain_rest(avail);
-    if (avail == 0) {  // the line is used up: the next one is read now
-      const int line = reader_.next_line_at_token();
-      if (line == 0) return character_rules(kEndOfFile);
-      if (line < 0) return character_rules(reader_.myfgetc());
-      p = reader_.plain_rest(avail);
-    }
-    int i = 0;
-    if (p[0] == ' ' && p[1] == ' ') {  // an indent of blanks: eight at a time
-      std::uint64_t eight;
-      for (std::memcpy(&eight, p, 8); eight == 0x2020202020202020ull; std::memcpy(&eight, p + i, 8)) i += 8;
-    }
-    while (p[i] == ' ') ++i;
-    if (i >= avail) {
-      reader_.advance(avail);
-      return character_rules(reader_.myfgetc());
-    }
-    const unsigned char c = static_cast<unsigned char>(p[i]);
-    switch (kStart[c]) {
-      case kSingle:
-        reader_.advance(i + 1);
-        return c;
-      case kNewline:
-        reader_.advance(i + 1);
-        prevtoken = 0;
-        return EOL;
-      case kNameStart: {
-        const int token = name_in_place(p, i, avail);
-        if (token >= 0) return token;
-        break;
-      }
-      case kDigitStart: {
-        const int token = number_in_place(p, i, avail);
-        if (token >= 0) return token;
-        break;
-      }
-      case kLineComment:
-        reader_.advance(i + 1);
-        return line_comment();
-      case kBlockComment:
-        reader_.advance(i + 1);
-        if (!block_comment()) return END_OF_INPUT;
-        continue;
-      case kSlash:
-        if (i + 1 >= avail) break;
-        if (p[i + 1] == '/') {
-          reader_.advance(i + 2);
-          return line_comment();
-        }
-        reader_.advance(i + 1);
-        return '/';
-      case kSlowStart:
-      case kBlank:  // not after the blanks above
-        break;
-      default:
-        __builtin_unreachable();  // kStart holds the kinds above only
-    }
-    reader_.advance(i);
-    return character_rules(reader_.myfgetc());
+// The token when the line is used up (the next one is read first), after a
+// block comment, or when blanks run to the end of the characters in place.
+int Scanner::token_at_line_start() {
+  int avail;
+  const char* p = reader_.plain_rest(avail);
+  if (avail == 0) {
+    const int line = reader_.next_line_at_token();
+    if (line == 0) return character_rules(kEndOfFile);
+    if (line < 0) return character_rules(reader_.myfgetc());
+    p = reader_.plain_rest(avail);
   }
+  int i = 0;
+  if (p[0] == ' ' && p[1] == ' ') {  // an indent of blanks: eight at a time
+    std::uint64_t eight;
+    for (std::memcpy(&eight, p, 8); eight == 0x2020202020202020ull; std::memcpy(&eight, p + i, 8)) i += 8;
+  }
+  while (p[i] == ' ') ++i;
+  if (i >= avail) return by_character_rules(avail);
+  return token_in_place<true>(p, i, avail);
+}
+
+// Where the in-place paths and the character rules meet: the token at
+// p + at, of the `avail` characters in place from p on (the blanks before
+// `at` are handed out with it). Every in-place path keeps one contract: it
+// returns exactly what the character rules would return from the same
+// position, with the same yylval, yystring, prevtoken and characters handed
+// out; or it declines, handing out nothing, and by_character_rules reads
+// the token. A path declines wherever the rules could report a message or
+// meet the end-of-file marker, and wherever it would read past the
+// characters in place. At a line's start a name is taken inline; inside a
+// line it is taken out of line, which keeps yylex small.
+template <bool kLineStart>
+int Scanner::token_in_place(const char* p, int at, int avail) {
+  const unsigned char c = static_cast<unsigned char>(p[at]);
+  switch (start_kinds_[c]) {
+    case kItself:
+      reader_.advance(at + 1);
+      return c;
+    case kNewline:
+      reader_.advance(at + 1);
+      prevtoken = 0;
+      return EOL;
+    case kNameStart:
+      if constexpr (kLineStart) return name_in_place(p, at, avail);
+      return name_in_place_out_of_line(p, at, avail);
+    case kDigitStart:
+      return number_in_place(p, at, avail);
+    case kLineComment:
+      reader_.advance(at + 1);
+      return line_comment();
+    case kBlockComment:
+      return token_after_block_comment(at);
+    case kSlash:
+      return slash_in_place(p, at, avail);
+    case kByCharacterRules:
+      return by_character_rules(at);
+    default:
+      __builtin_unreachable();  // the tables hold the kinds above only
+  }
+}
+
+// The token whose first character is the in-place character `at`, read by
+// the character rules.
+int Scanner::by_character_rules(int at) {
+  reader_.advance(at);
+  return character_rules(reader_.myfgetc());
+}
+
+// The block comment at the in-place character `at`, then the token after it.
+int Scanner::token_after_block_comment(int at) {
+  reader_.advance(at + 1);
+  if (!block_comment()) return END_OF_INPUT;
+  return token_at_line_start();
+}
+
+// The '/' at p + at: the operator, or the comment that "//" starts.
+int Scanner::slash_in_place(const char* p, int at, int avail) {
+  if (at + 1 >= avail) return by_character_rules(at);
+  if (p[at + 1] == '/') {
+    reader_.advance(at + 2);
+    return line_comment();
+  }
+  reader_.advance(at + 1);
+  return '/';
 }
 
 // The rules by the first character, for a token whose first character `c`
@@ -249,17 +320,15 @@ int Scanner::character_rules(int c) {
   }
 }
 
-// A name at p + at, where the plain text from p on holds `avail`
-// characters: its token, or -1 (nothing taken) when the name or the blanks
-// after it run to the end of the plain text. Like identifier_rule, the
-// character after the blanks stays.
+// A name at p + at, as identifier_rule reads it; declines when the name or
+// the blanks after it run to the end of the characters in place.
 int Scanner::name_in_place(const char* p, int at, int avail) {
   const char* const s = p + at;
   int n = 1;
   while (is_word_char(s[n])) ++n;
   int after = n;
   while (s[after] == ' ') ++after;
-  if (at + after >= avail) return -1;
+  if (at + after >= avail) return by_character_rules(at);
   reader_.advance(at + after);
   const ReservedSlot* const word = find_reserved(s, static_cast<std::size_t>(n));
   if (!word) {  // a label: its name, as ident holds it
@@ -269,6 +338,9 @@ int Scanner::name_in_place(const char* p, int at, int avail) {
   }
   return name_token(word, static_cast<unsigned char>(s[after]));
 }
+
+// name_in_place as a call of its own, for yylex.
+int Scanner::name_in_place_out_of_line(const char* p, int at, int avail) { return name_in_place(p, at, avail); }
 
 // The token of a name: the reserved word, or, for null, LABEL with the
 // name in ident; `next` is the character after the name and its blanks,
@@ -287,37 +359,26 @@ int Scanner::name_token(const ReservedSlot* word, int next) {
   return LABEL;
 }
 
-// A number at p + at that starts with 1 to 9: NUMBER with its value, or -1
-// (nothing taken) when the character after its digits is not plain text or
-// a message would be due; mydigiscan then reads it and reports.
+// A number at p + at that starts with 1 to 9, as mydigiscan reads it;
+// declines when a message is due, and when the character after its digits
+// is not in place.
 int Scanner::number_in_place(const char* p, int at, int avail) {
   const char* const s = p + at;
-  int n = 0;  // the hexadecimal digits, all of which the scan collects
-  while (kDigitValue[static_cast<unsigned char>(s[n])] != 0xFF) ++n;
-  if (at + n >= avail) return -1;
-  const char suffix = s[n];
-  int radix, digits, taken;
-  if (suffix == 'h' || suffix == 'H') {
-    radix = 16, digits = n, taken = n + 1;
-  } else if (suffix == 'o' || suffix == 'O') {
-    radix = 8, digits = n, taken = n + 1;
-  } else if (n >= 2 && kDigitValue[static_cast<unsigned char>(s[n - 1])] == 11) {
-    radix = 2, digits = n - 1, taken = n;
-  } else {
-    radix = 10, digits = n, taken = n;
-  }
-  // Past these counts a message is due ("too great", or the collecting
-  // buffer's overflow).
-  const int most = radix == 16 ? 4 : radix == 8 ? 6 : radix == 2 ? 8 : 5;
-  if (digits > most) return -1;
-  std::uint16_t value = 0;
-  for (int k = 0; k < digits; ++k) {
+  int n = 0;
+  while (kDigitValue[static_cast<unsigned char>(s[n])] != kNotADigit) ++n;
+  if (at + n >= avail) return by_character_rules(at);
+  const LiteralEnd end =
+      literal_end(static_cast<unsigned char>(s[n]), n, kDigitValue[static_cast<unsigned char>(s[n - 1])]);
+  const unsigned radix = kRadixes[end.row].radix;
+  if (end.digits > kRadixes[end.row].most_digits) return by_character_rules(at);  // too great
+  unsigned value = 0;  // modulo 65536 at the end, as the rules take it at each step
+  for (int k = 0; k < end.digits; ++k) {
     const unsigned digit = kDigitValue[static_cast<unsigned char>(s[k])];
-    if (digit >= static_cast<unsigned>(radix)) return -1;  // "Convert number to rad Err"
-    value = static_cast<std::uint16_t>(value * radix + digit);
+    if (digit >= radix) return by_character_rules(at);  // a digit past the radix
+    value = value * radix + digit;
   }
-  reader_.advance(at + taken);
-  yylval = static_cast<std::int16_t>(value);
+  reader_.advance(at + n + end.takes_after);
+  yylval = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
   return NUMBER;
 }
 
@@ -424,6 +485,8 @@ int Scanner::shift_rule(int c) {
   return reserved[index].token;
 }
 
+// '0' has been read: "0x" and hexadecimal digits without a limit, or a
+// literal whose leading zero is not counted, or 0.
 int Scanner::leading_zero() {
   int c = reader_.myfgetc();
   if (c == 'x') {
@@ -434,14 +497,13 @@ int Scanner::leading_zero() {
     yylval = static_cast<std::int16_t>(value);
     return NUMBER;
   }
-  if (c == 'b' || c == 'B') {
-    // "0b" alone is the number 0, like "0h" and "0o"; "0bh" is 11.
+  if (mydigconv(c) == static_cast<int>(kDigitSuffixValue)) {
+    // "0b" alone is the number 0, as "0h" and "0o" are; "0bh" is 11.
     int next = reader_.myfgetc();
     reader_.myungetc(next);
-    bool suffix = next == 'h' || next == 'H' || next == 'o' || next == 'O';
-    if (mydigconv(next) < 0 && !suffix) return NUMBER;
+    if (mydigconv(next) < 0 && !is_suffix_after(next)) return NUMBER;
   }
-  if (mydigconv(c) >= 0 || c == 'h' || c == 'H' || c == 'o' || c == 'O') {
+  if (mydigconv(c) >= 0 || is_suffix_after(c)) {
     yylval = static_cast<std::int16_t>(mydigiscan(c));
     return NUMBER;
   }
@@ -449,36 +511,26 @@ int Scanner::leading_zero() {
   return NUMBER;
 }
 
-// Collects every hexadecimal digit, since only the suffix tells the radix.
+// The literal from the digit `c` on: every hexadecimal digit is collected,
+// since only what ends them tells the radix.
 int Scanner::mydigiscan(int c) {
-  int fornumber[10];
+  int fornumber[kDigitRoom];
   int numberptr = 0;
   bool overflow = false;
   for (int digit; (digit = mydigconv(c)) >= 0; c = reader_.myfgetc()) {
-    if (numberptr < 10) {
+    if (numberptr < kDigitRoom) {
       fornumber[numberptr++] = digit;
     } else if (!overflow) {
       overflow = true;
       diag_.yyerror(msg::kNumberOverflow);
     }
   }
-  int numberrad;
-  if (c == 'h' || c == 'H') {
-    numberrad = 16;
-    if (numberptr > 4) diag_.yyerror(msg::kHexTooGreat);
-  } else if (c == 'o' || c == 'O') {
-    numberrad = 8;
-    if (numberptr > 6) diag_.yyerror(msg::kOctalTooGreat);
-  } else if (numberptr >= 2 && fornumber[numberptr - 1] == 11) {
-    --numberptr;
-    numberrad = 2;
-    if (numberptr > 8) diag_.yyerror(msg::kBinTooGreat);
-    reader_.myungetc(c);
-  } else {
-    numberrad = 10;
-    reader_.myungetc(c);
-  }
-  if (numberrad == 10 && numberptr > 5) diag_.yyerror(msg::kDecimalTooGreat);
+  const LiteralEnd end = literal_end(c, numberptr, numberptr > 0 ? fornumber[numberptr - 1] : kNotADigit);
+  if (end.takes_after == 0) reader_.myungetc(c);
+  numberptr = end.digits;
+  const RadixRow& radix = kRadixes[end.row];
+  const int numberrad = radix.radix;
+  if (numberptr > radix.most_digits) diag_.yyerror(radix.too_great);
   std::uint16_t value = 0;
   for (int i = 0; i < numberptr; ++i) {
     if (fornumber[i] >= numberrad) diag_.yyerror(msg::kBadDigit);

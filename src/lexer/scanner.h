@@ -14,13 +14,18 @@ class IncludeStack;
 class LineReader;
 struct ReservedSlot;
 
+/// How the scanner takes its tokens. A run takes the common ones from the
+/// line in place; tests also run with every token read a character at a
+/// time by the character rules, the rules the in-place paths must agree with.
+enum class ScanPaths { kInPlace, kCharacterRulesOnly };
+
 class Scanner {
  public:
   static constexpr int kStringSize = 128;  // yystring holds 127 characters
   static constexpr int kIdentSize = 80;    // names hold 79 characters
 
-  Scanner(const RunState& run, LineReader& reader, IncludeStack& includes, Diagnostics& diag)
-      : run_(run), reader_(reader), includes_(includes), diag_(diag) {}
+  Scanner(const RunState& run, LineReader& reader, IncludeStack& includes, Diagnostics& diag,
+          ScanPaths paths = ScanPaths::kInPlace);
 
   /// The next token number; 0 at the end of the input.
   int yylex();
@@ -40,17 +45,21 @@ class Scanner {
   int cflag = 0;
 
  private:
-  [[gnu::noinline]] int next_token();
-  [[gnu::noinline]] int name_or_next(const char* p, int at, int avail);
-  [[gnu::noinline]] int number_or_next(const char* p, int at, int avail);
+  template <bool kLineStart>
+  [[gnu::always_inline]] inline int token_in_place(const char* p, int at, int avail);
+  [[gnu::noinline]] int token_at_line_start();
+  [[gnu::always_inline]] inline int name_in_place(const char* p, int at, int avail);
+  [[gnu::noinline]] int name_in_place_out_of_line(const char* p, int at, int avail);
+  [[gnu::noinline]] int number_in_place(const char* p, int at, int avail);
+  [[gnu::noinline]] int slash_in_place(const char* p, int at, int avail);
+  [[gnu::noinline]] int token_after_block_comment(int at);
+  [[gnu::noinline]] int by_character_rules(int at);
+  int character_rules(int c);
   int mydigiscan(int c);
   int leading_zero();
   int string_rule(int delimiter);
   int identifier_rule(int c);
   int name_token(const ReservedSlot* word, int next);
-  int character_rules(int c);
-  [[gnu::always_inline]] inline int name_in_place(const char* p, int at, int avail);
-  [[gnu::always_inline]] inline int number_in_place(const char* p, int at, int avail);
   int dot_rule();
   int shift_rule(int c);
   bool block_comment();  // false when the input ended inside it
@@ -61,6 +70,7 @@ class Scanner {
   LineReader& reader_;
   IncludeStack& includes_;
   Diagnostics& diag_;
+  const unsigned char* start_kinds_;  // what each first character of a token tells the in-place paths
   char ident[kIdentSize] = {};
   int ident_len = 0;
   std::string_view label_text_;

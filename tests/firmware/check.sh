@@ -9,7 +9,10 @@
 #   - an error planted in an included file (pass 1) or in the main source
 #     (pass 2) fails the build and leaves no image, listing or HEX, also on
 #     the build after it;
-#   - HEX without srec_cat is refused when configuring, naming srecord.
+#   - HEX without srec_cat is refused when configuring, naming srecord;
+#   - tarnel-image refuses the source's own folder as its output folder, also
+#     for a source that is a link, and a failed assembly whose output goes to
+#     a reader that quits early (make | head) still leaves no image.
 # usage: check.sh --prefix PREFIX WORK       an installed package (e.g. a .deb unpacked: PREFIX=DIR/usr)
 #        check.sh --build-tree BUILD WORK    installs the build folder BUILD into WORK/prefix first
 # Exits 77 (skipped) without srec_cat or make, unless CI=true.
@@ -167,6 +170,36 @@ fresh_project "$work/make/project"
 exercise make "$work/make/project" "$work/make/project/build" \
   make -C "$work/make/project" TARNEL_MK="$prefix/share/tarnel/tarnel.mk"
 
+# Blanks in every path: the package installed under one and the project in
+# one. CMake takes them; make cannot, and tarnel.mk says so.
+blank_prefix="$work/installed here/prefix"
+mkdir -p "$(dirname "$blank_prefix")" && cp -a "$prefix" "$blank_prefix"
+way=cmake-blanks
+fresh_project "$work/with blanks/project"
+cmake -S "$work/with blanks/project" -B "$work/with blanks/build" -G "${generators[-1]}" \
+  -DCMAKE_PREFIX_PATH="$blank_prefix" >"$work/$way.configure.log" 2>&1 ||
+  { cat "$work/$way.configure.log"; fail "$way: configuring failed"; }
+[[ -e "$work/with blanks/build/CMakeCache.txt" ]] &&
+  exercise "$way" "$work/with blanks/project" "$work/with blanks/build/firmware" cmake --build "$work/with blanks/build"
+echo "== make: a source named without .a51, as on tarnel's command line"
+printf 'include %s\nall: out/main.bin\n$(eval $(call tarnel_image,out,src/main,--listing))\n' \
+  "$prefix/share/tarnel/tarnel.mk" >"$work/no-dot.mk"
+if make -C "$work/make/project" -f "$work/no-dot.mk" >"$work/make-no-dot.log" 2>&1; then
+  settle
+  touch "$work/make/project/src/main.a51"
+  make -C "$work/make/project" -f "$work/no-dot.mk" >"$work/make-no-dot.log" 2>&1 || fail "make: src/main: the second build failed"
+  grep -q 'Pass 2' "$work/make-no-dot.log" || fail "make: src/main: a change to src/main.a51 did not assemble again"
+  cmp -s "$work/make/project/out/main.lst" "$work/make/project/build/main.lst" || fail "make: src/main: main.lst differs"
+else
+  cat "$work/make-no-dot.log"; fail "make: src/main: the build failed"
+fi
+
+echo "== make: tarnel.mk installed under a path with a blank stops make, saying why"
+if make -C "$work/make/project" TARNEL_MK="${blank_prefix// /\\ }/share/tarnel/tarnel.mk" >"$work/make-blank.log" 2>&1; then
+  fail "make: tarnel.mk under a path with a blank was taken"
+fi
+grep -q 'holds a blank' "$work/make-blank.log" || { cat "$work/make-blank.log"; fail "make: the error does not name the blank"; }
+
 echo "== without srec_cat, HEX is refused naming srecord"
 srec_folders=""  # every folder that holds an srec_cat, /bin beside /usr/bin included
 for folder in ${PATH//:/ } /usr/bin /bin /usr/local/bin; do
@@ -202,6 +235,24 @@ if "$image_tool" --tarnel "$tarnel" -o "$work/long/src" "$work/long/src/long.a51
   fail "tarnel-image: the source's folder was taken as the output folder"
 fi
 cmp -s "$work/long/src/long.a51" "$work/long/kept.a51" || fail "tarnel-image: the source was changed"
+# A source that is a link of the user's own, named from another folder.
+mkdir -p "$work/long/linked"
+ln -s ../kept.a51 "$work/long/linked/prog.a51"
+if "$image_tool" --tarnel "$tarnel" -o "$work/long/linked/." "$work/long/linked/prog.a51" >"$work/same.log" 2>&1; then
+  fail "tarnel-image: the folder of a linked source was taken as the output folder"
+fi
+[[ $(readlink "$work/long/linked/prog.a51") == ../kept.a51 ]] || fail "tarnel-image: the link that is the source was replaced"
+
+echo "== tarnel-image: output read by a program that quits early (make | head): a failed assembly leaves no image"
+mkdir -p "$work/pipe"
+printf '        LJMP nowhere\n%.0s' {1..3000} >"$work/pipe/bad.a51"  # pages of messages, printed as pass 2 runs
+set +o pipefail
+"$image_tool" --tarnel "$tarnel" --listing -o "$work/pipe/out" "$work/pipe/bad.a51" 2>&1 | head -c 1 >/dev/null
+status=${PIPESTATUS[0]}
+set -o pipefail
+((status != 0)) || fail "tarnel-image: the failed assembly read through a closed pipe succeeded"
+[[ ! -e $work/pipe/out/bad.bin && ! -e $work/pipe/out/bad.lst ]] ||
+  fail "tarnel-image: the failed assembly read through a closed pipe left $(ls "$work/pipe/out")"
 
 if ((failures)); then
   echo "$failures failed"

@@ -2,7 +2,10 @@
 // the expected console text (stdout) and exit status (status), the input
 // files (in/), the files expected after the run (out/) and the names that
 // must not exist after it (absent). An expected file NAME.hex holds NAME's
-// bytes as hexadecimal text ('#' starts a comment).
+// bytes as hexadecimal text ('#' starts a comment). Every case runs twice:
+// as the program runs, and with every token read by the scanner's character
+// rules, so that the scanner's in-place paths are held to those rules on
+// every case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,8 +40,9 @@ std::vector<std::string> case_names() {
   return names;
 }
 
-// Runs the case in `dir` in a scratch folder and checks all it expects.
-void run_case(const fs::path& dir) {
+// Runs the case in `dir` in a scratch folder, the scanner taking its
+// tokens as `paths` says, and checks all it expects.
+void run_case(const fs::path& dir, tarnel::ScanPaths paths) {
   std::vector<std::string> args;
   {
     std::istringstream words(read_file(dir / "cmd"));
@@ -46,7 +50,7 @@ void run_case(const fs::path& dir) {
   }
   const tarnel::tests::ScratchFolder work;
   if (fs::exists(dir / "in")) fs::copy(dir / "in", work.path(), fs::copy_options::recursive);
-  const tarnel::tests::RunResult run = work.run(args);
+  const tarnel::tests::RunResult run = work.run(args, paths);
 
   EXPECT_EQ(run.console, read_file(dir / "stdout"));
   EXPECT_EQ(run.status, std::stoi(read_file(dir / "status")));
@@ -72,7 +76,10 @@ void run_case(const fs::path& dir) {
 
 class Golden : public testing::TestWithParam<std::string> {};
 
-TEST_P(Golden, Run) { run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam()); }
+TEST_P(Golden, Run) { run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam(), tarnel::ScanPaths::kInPlace); }
+TEST_P(Golden, CharacterRulesOnly) {
+  run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam(), tarnel::ScanPaths::kCharacterRulesOnly);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(case_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer/scanner.h"
+
 namespace tarnel::tests {
 
 /// The bytes of a file exactly as stored; "" when it can't be read.
@@ -50,8 +52,9 @@ class ScratchFolder {
   std::string read(const std::filesystem::path& name) const;
 
   /// Runs the assembler in-process as `tarnel args...` with the folder as the
-  /// working folder, which is given back afterwards.
-  RunResult run(const std::vector<std::string>& args) const;
+  /// working folder, which is given back afterwards; `paths` tells the
+  /// scanner how to take its tokens.
+  RunResult run(const std::vector<std::string>& args, ScanPaths paths = ScanPaths::kInPlace) const;
 
  private:
   std::filesystem::path path_;

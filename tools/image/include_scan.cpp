@@ -1,5 +1,10 @@
-// Include statements are found line by line, as the line reader serves them;
-// what EQU substitution would make of a name is not followed.
+// Include statements are found where a statement can start: at the start of
+// a line, after blanks and { } comments (which may go on over lines), and
+// after the '}' that closes a comment begun on an earlier line. Between
+// `.include` and its name, blanks and { } comments are skipped too, as the
+// assembler skips them. A statement found where the assembler would not take
+// it (inside a comment that began further up) only adds a dependency; what
+// EQU substitution would make of a name is not followed.
 #include "image/include_scan.h"
 
 #include <fstream>
@@ -8,6 +13,9 @@
 
 namespace tarnel::image {
 namespace {
+
+constexpr std::string_view kDirective = ".include";
+constexpr std::size_t kNone = std::string_view::npos;
 
 std::optional<std::string> read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -28,30 +36,78 @@ std::string escaped(const std::string& path) {
   return out;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Reads include statements out of one file's text.
+class IncludeReader {
+ public:
+  explicit IncludeReader(std::string_view text) : text_(text) {}
+
+  // The name of the include statement that starts at `i`, after blanks and
+  // comments, or nothing.
+  std::optional<std::string> statement_at(std::size_t i) {
+    i = skip_space(i);
+    if (i == kNone || text_.substr(i, kDirective.size()) != kDirective) return std::nullopt;
+    i += kDirective.size();
+    if (i < text_.size() && !is_blank(text_[i]) && text_[i] != '{' && text_[i] != '"' && text_[i] != '\'') {
+      return std::nullopt;
+    }
+    i = skip_space(i);
+    if (i == kNone || i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) return std::nullopt;
+    std::size_t close = i + 1;
+    while (close < text_.size() && text_[close] != text_[i] && text_[close] != '\n') ++close;
+    if (close >= text_.size() || text_[close] != text_[i]) return std::nullopt;  // no string on this line
+    return std::string(text_.substr(i + 1, close - i - 1));
+  }
+
+  // The include statement of the line that starts at `begin` and ends at
+  // `end`: at its start, or after its first '}'.
+  std::optional<std::string> statement_of_line(std::size_t begin, std::size_t end) {
+    std::optional<std::string> name = statement_at(begin);
+    if (name) return name;
+    std::size_t close = text_.substr(0, end).find('}', begin);
+    if (close == kNone) return std::nullopt;
+    return statement_at(close + 1);
+  }
+
+ private:
+  // From `i`, past blanks and { } comments; kNone inside a comment that
+  // does not end.
+  std::size_t skip_space(std::size_t i) {
+    while (i < text_.size()) {
+      if (is_blank(text_[i])) {
+        ++i;
+      } else if (text_[i] == '{') {
+        i = close_after(i + 1);
+        if (i == kNone) return kNone;
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return i;
+  }
+
+  // The first '}' at or after `i`. Searches mostly go forward through the
+  // text, so the last answer is kept: many lines that open a comment which
+  // never closes cost one search, not one each.
+  std::size_t close_after(std::size_t i) {
+    if (!(i >= searched_from_ && (found_ == kNone || i <= found_))) {
+      searched_from_ = i;
+      found_ = text_.find('}', i);
+    }
+    return found_;
+  }
+
+  std::string_view text_;
+  std::size_t searched_from_ = kNone;
+  std::size_t found_ = kNone;
+};
+
 }  // namespace
 
 std::optional<std::string> include_name(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == ' ' || line[i] == '\t') {
-      ++i;
-    } else if (line[i] == '{') {
-      std::size_t close = line.find('}', i + 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      i = close + 1;
-    } else {
-      break;
-    }
-  }
-  constexpr std::string_view kDirective = ".include";
-  if (line.substr(i, kDirective.size()) != kDirective) return std::nullopt;
-  i += kDirective.size();
-  if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '"' && line[i] != '\'') return std::nullopt;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  if (i >= line.size() || (line[i] != '"' && line[i] != '\'')) return std::nullopt;
-  std::size_t close = line.find(line[i], i + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  return std::string(line.substr(i + 1, close - i - 1));
+  return IncludeReader(line).statement_of_line(0, line.size());
 }
 
 std::vector<std::string> included_files(const std::string& source, const std::string& folder) {
@@ -63,12 +119,13 @@ std::vector<std::string> included_files(const std::string& source, const std::st
     pending.pop_back();
     std::optional<std::string> text = read_file(file);
     if (!text) continue;
+    IncludeReader reader(*text);
     std::vector<std::string> inner;
     std::size_t pos = 0;
     while (pos < text->size()) {
       std::size_t newline = text->find('\n', pos);
       if (newline == std::string::npos) newline = text->size();
-      std::optional<std::string> name = include_name(std::string_view(*text).substr(pos, newline - pos));
+      std::optional<std::string> name = reader.statement_of_line(pos, newline);
       pos = newline + 1;
       if (!name || name->empty()) continue;
       std::string path = name->front() == '/' || folder.empty() ? *name : folder + "/" + *name;

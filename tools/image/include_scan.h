@@ -10,12 +10,15 @@
 namespace tarnel::image {
 
 /// The file name of an include statement (`.include "name"` or with
-/// apostrophes, after blanks and { } comments at the start of the line), or
-/// nothing when `line` is no include statement.
+/// apostrophes) that starts `line` after blanks and { } comments, or follows
+/// its first '}' (the end of a comment begun on an earlier line); blanks and
+/// { } comments may stand between `.include` and the name. Nothing when
+/// `line` holds no such statement.
 std::optional<std::string> include_name(std::string_view line);
 
 /// Every file that `source` includes, also through included files, each
-/// once, in the order met. Include names are taken relative to
+/// once, in the order met. A { } comment that begins a line may go on over
+/// lines, up to `.include` or between it and the name. Include names are taken relative to
 /// `folder`, where tarnel runs, as it opens them; each is returned as
 /// `folder`/name (a name starting with '/' as it stands). Names of files
 /// that cannot be read are left out: an include of one fails the assembly,

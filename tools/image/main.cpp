@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +94,7 @@ int run(const std::vector<std::string>& args, const std::string& folder, std::st
     return 1;
   }
   if (child == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // the program runs as it would on its own
     if (output) {
       dup2(pipe_ends[1], STDOUT_FILENO);
       close(pipe_ends[0]);
@@ -177,6 +179,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Options& options = *parsed;
+  // A build whose output goes to a reader that quits early (make | head)
+  // must still see tarnel to its end: killed by SIGPIPE, this program would
+  // leave a cut image behind, which the next build takes as up to date.
+  // What can't be printed any more is dropped.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::string source = tarnel::source_name(options.source);
   const std::string file_name = fs::path(source).filename().string();
   std::string output = options.output;
@@ -197,6 +204,12 @@ int main(int argc, char** argv) {
   fs::create_directories(output, error);
   if (error) {
     complain("cannot make the folder " + output + ": " + error.message());
+    return 1;
+  }
+  std::string source_folder = fs::path(source).parent_path().string();
+  if (fs::equivalent(output, source_folder.empty() ? "." : source_folder, error)) {
+    complain("the output folder " + output + " is the folder of the source " + source +
+             ": the outputs and the link to the source would be written there");
     return 1;
   }
   if (fs::exists(fs::symlink_status(link)) && !fs::is_symlink(fs::symlink_status(link))) {
