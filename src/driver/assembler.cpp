@@ -51,7 +51,7 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
 
 int assemble(std::span<const std::string_view> arguments, Console& console, RunSetup& setup) {
   if (arguments.size() != 1 && arguments.size() != 2) return stop(console, setup, msg::kUsage);
-  Assembly as(console, &setup.sources, setup.paths);
+  Assembly as(console, setup.paths, &setup.sources);
   if (setup.record) as.record_into(*setup.record, setup.sources);
   const bool in_memory = setup.image != nullptr;
   const std::string name(arguments[0]);

@@ -20,8 +20,8 @@ struct Record;
 /// the program name); what it prints goes to `console`. Returns the exit
 /// status: the error count (at most 255), or 1 when the run was cut short,
 /// also by a console whose sink could not be written (it tells the error).
-/// It is the face's run (run_assembler) with the outputs written to files;
-/// tests also run it with every token read by the scanner's character rules.
+/// It is the face's run (run_assembler) with the outputs written to files.
+/// Tests also run it with every token read by the scanner's character rules.
 int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths = ScanPaths::kInPlace);
 
 /// What a run takes beyond its arguments: where the sources come from,

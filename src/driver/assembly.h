@@ -28,7 +28,7 @@ struct Assembly {
   /// current folder names them, when null), which must outlive the run;
   /// `paths` tells the scanner how to take its tokens (tests also run with
   /// every token read by its character rules).
-  explicit Assembly(Console& console, const SourceProvider* sources = nullptr, ScanPaths paths = ScanPaths::kInPlace)
+  explicit Assembly(Console& console, ScanPaths paths = ScanPaths::kInPlace, const SourceProvider* sources = nullptr)
       : diag(console),
         equ(run, diag),
         reader(run, source, equ, diag),

@@ -1,12 +1,40 @@
 // Name resolution against the folder, and the texts before the disk.
 #include "input/source_provider.h"
 
-#include <filesystem>
+#include <vector>
 
 namespace tarnel {
 namespace {
 
 bool is_current(const std::string& folder) { return folder.empty() || folder == "."; }
+
+// `path` with its "." parts and empty parts left out and each ".." taking
+// the part before it away, as far as there is one ("a/./b/../c" is "a/c").
+std::string normal(const std::string& path) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out.empty() ? "." : out;
+}
 
 }  // namespace
 
@@ -17,10 +45,8 @@ SourceProvider::SourceProvider(std::string folder, const std::map<std::string, s
 }
 
 std::string SourceProvider::resolve(const std::string& name) const {
-  std::filesystem::path path(name);
-  if (!folder_.empty() && path.is_relative()) path = std::filesystem::path(folder_) / path;
-  std::string normal = path.lexically_normal().string();
-  return normal.empty() ? "." : normal;
+  if (folder_.empty() || (!name.empty() && name[0] == '/')) return normal(name);
+  return normal(folder_ + "/" + name);
 }
 
 std::string SourceProvider::on_disk(const std::string& name) const {

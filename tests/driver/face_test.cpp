@@ -244,6 +244,15 @@ TEST(Face, TextsInMemoryShadowTheDisk) {
 )",
         R"(statement board.inc:1 0000: 03
            statement other.inc:1 0001: 02)");
+  // The paths match once "." and ".." are taken out.
+  check(R"(-- main.a51
+        .include "sub/../other.inc"
+-- disk: other.inc
+        db 2
+-- ./x/../other.inc
+        db 4
+)",
+        "statement sub/../other.inc:1 0000: 04");
   check(R"(-- main.a51
         db 5
 -- disk: main.a51
