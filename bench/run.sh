@@ -2,7 +2,9 @@
 # The benchmark: builds a release tarnel in build-bench (profile-guided, as
 # the package is), writes the benchmark sources there and reports for each
 # its instructions (callgrind), wall time (hyperfine), peak RSS and
-# instructions per source line, then the targets.
+# instructions per source line, then the language server's latency from an
+# edit of program64k to its diagnostics against the command line's time
+# (tarnel_lsp_latency), then the targets.
 # usage: bench/run.sh          (installs valgrind and hyperfine when missing)
 #        TARNEL=/path/to/tarnel bench/run.sh   measures that binary instead
 set -euo pipefail
@@ -86,6 +88,20 @@ for run in "${runs[@]}"; do
     "$(awk -v i="${ir[$name]}" 'BEGIN { print i / 1e6 }')" "$per" "${wall[$name]}" "${fastest[$name]}" "${rssk[$name]}"
 done
 
+lsp_ratio=""
+build_targets=$(cmake --build "$build" --target help)
+if [[ $build_targets == *tarnel-lsp* ]]; then
+  echo
+  echo "== language server: edits of program64k to their diagnostics"
+  cmake --build "$build" -j"$jobs" --target tarnel-lsp >/dev/null
+  "$build/bench-tools/tarnel_lsp_latency" "$build/tools/lsp/tarnel-lsp" "$tarnel" "$work/program64k.a51" 30 \
+    | tee "$work/lsp_latency.out" || true
+  lsp_ratio=$(sed -n 's/^  ratio, edit to command line: *\([0-9.]*\).*/\1/p' "$work/lsp_latency.out")
+else
+  echo
+  echo "(tarnel-lsp is not built here: no nlohmann-json)"
+fi
+
 echo
 echo "targets:"
 check() {  # description, measured, limit
@@ -99,6 +115,7 @@ check "stream1m instructions (M)" "$(awk -v i="${ir[stream1m]}" 'BEGIN { printf 
 check "empty source instructions (M)" "$(awk -v i="${ir[empty]}" 'BEGIN { printf "%.2f", i / 1e6 }')" 2
 check "program64k peak RSS (KB)" "${rssk[program64k]}" 4096
 check "stream1m peak RSS (KB)" "${rssk[stream1m]}" 4096
+[[ -n $lsp_ratio ]] && check "program64k edit to diagnostics / command line" "$lsp_ratio" 3
 echo "  peak RSS, stream1m minus program64k (KB): $((rssk[stream1m] - rssk[program64k]))"
 echo "  instructions per line, stream50k and stream1m: $((ir[stream50k] / lines[stream50k])) and $((ir[stream1m] / lines[stream1m]))"
 echo

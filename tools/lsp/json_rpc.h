@@ -1,0 +1,38 @@
+// The framing of JSON-RPC over a byte stream, as the protocol sends it:
+// header lines ending in "\r\n", one of them "Content-Length: N", an empty
+// line, then N bytes of JSON.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tarnel::lsp {
+
+/// A frame whose header could not be read, and why.
+struct BadFrame {
+  std::string why;
+};
+
+class MessageReader {
+ public:
+  /// The largest body taken; a longer one is skipped as it arrives.
+  static constexpr std::size_t kLargest = 64u << 20;
+
+  void feed(std::string_view bytes) { buffer_.append(bytes); }
+  /// The next complete body, a BadFrame for a header it skipped, or
+  /// nothing until more bytes come.
+  std::optional<std::variant<std::string, BadFrame>> next();
+
+ private:
+  std::string buffer_;
+  std::size_t start_ = 0;     // where the unread bytes begin
+  std::size_t skipping_ = 0;  // bytes of an over-long body still to drop
+};
+
+/// A body framed for sending.
+std::string frame(std::string_view body);
+
+}  // namespace tarnel::lsp

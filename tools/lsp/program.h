@@ -1,0 +1,157 @@
+// The analysis of one program: the record of its run and the raw texts of
+// its files, answering an editor's questions in plain data: paths, lines
+// counted from 0, byte columns of the raw text, texts. It knows nothing of
+// the protocol; the server turns its answers into messages.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "check/check.h"
+#include "driver/face.h"
+#include "lsp/source_text.h"
+#include "lsp/source_words.h"
+
+namespace tarnel::lsp {
+
+/// A stretch of one file.
+struct Place {
+  std::string path;
+  Stretch at;
+  bool operator==(const Place&) const = default;
+};
+
+enum class Severity { error, warning };
+
+/// A message on a stretch of a line: the assembler's errors, the checker's
+/// warnings.
+struct Note {
+  Place place;
+  Severity severity;
+  std::string message;
+};
+
+/// What the word or line at a position is, in a few lines of text.
+struct Hover {
+  Place place;  // the word or line explained
+  std::vector<std::string> lines;
+};
+
+enum class SymbolKind { code_label, data_label, local_label, equ };
+
+struct Symbol {
+  std::string name;
+  SymbolKind kind;
+  std::string detail;  // the value, or the EQU text
+  Stretch line;        // the whole line that defines it
+  Stretch name_at;     // the name on that line
+};
+
+enum class CompletionKind { mnemonic, reg, sfr, bit, keyword, label, equ };
+
+struct Completion {
+  std::string text;
+  CompletionKind kind;
+  std::string detail;
+};
+
+struct Edit {
+  Place place;
+  std::string text;
+};
+
+/// A request that cannot be carried out, and why, in a sentence.
+struct Refusal {
+  std::string why;
+};
+
+class Program {
+ public:
+  /// `main`: the path of the main file; `texts`: the raw text of each file
+  /// the run read, by its path (the record's File::path); `findings`: the
+  /// checker's findings on the run.
+  Program(std::string main, face::Result result, const std::map<std::string, std::string>& texts,
+          std::vector<check::Finding> findings);
+
+  const face::Result& result() const { return result_; }
+  /// The files of the run, each path once, the main file first.
+  const std::vector<std::string>& paths() const { return paths_; }
+  bool has_file(const std::string& path) const { return file_index(path) >= 0; }
+  /// The raw text the run read from `path`, or null.
+  const SourceText* text(const std::string& path) const;
+
+  /// The assembler's errors and the checker's warnings, by file, line and
+  /// column; each on the word it names, or the code of its line.
+  std::vector<Note> notes() const;
+
+  std::optional<Hover> hover(const std::string& path, int line, int column) const;
+  std::vector<Place> definition(const std::string& path, int line, int column) const;
+  std::vector<Place> references(const std::string& path, int line, int column, bool with_definition) const;
+  /// The name that a rename at the position would change.
+  std::variant<Place, Refusal> prepare_rename(const std::string& path, int line, int column) const;
+  std::variant<std::vector<Edit>, Refusal> rename(const std::string& path, int line, int column,
+                                                  std::string_view new_name) const;
+  /// The labels and EQU names that `path` defines.
+  std::vector<Symbol> symbols(const std::string& path) const;
+  /// Mnemonics, registers, SFR and bit names, keywords, labels and EQU
+  /// names, the reserved words in the letter case of the word being typed.
+  std::vector<Completion> completions(const std::string& path, int line, int column) const;
+
+ private:
+  struct File {
+    std::string path;
+    std::string name;  // as the assembler names it
+    std::optional<SourceText> text;
+    mutable std::optional<std::vector<Name>> names;  // scanned when first asked for
+  };
+
+  // What the word at a position stands for.
+  struct Target {
+    enum class Kind { none, include, equ, label, local, reserved } kind = Kind::none;
+    Place place;           // the word (or the include line)
+    std::string word;      // its text
+    int index = -1;        // include, EQU or label (for a local reference: the definition it reaches, or -1)
+    bool defines = false;  // the word is a label's own definition
+    const face::Word* reserved = nullptr;
+  };
+
+  int file_index(const std::string& path) const;
+  int file_of_record(int record_file) const { return record_files_[static_cast<std::size_t>(record_file)]; }
+  const std::vector<Name>& names(int file) const;
+  std::string_view line_text(int file, int line) const;
+  std::string_view word(int file, const Stretch& at) const;
+
+  Target target_at(int file, int line, int column) const;
+  int equ_named(std::string_view name) const;
+  int label_named(std::string_view name) const;
+  int label_defined_at(std::string_view name, int file, int line) const;
+  int local_reached(std::string_view reference, std::uint16_t code_loc) const;
+  std::uint16_t code_loc_at(int file, int line) const;
+  const std::vector<int>& statements_at(int file, int line) const;
+
+  Place label_place(int label) const;
+  Place equ_place(int equ) const;
+  std::string where(int record_file, int line) const;
+
+  std::optional<Hover> statement_hover(int file, int line) const;
+  std::vector<Place> occurrences(const Target& target) const;
+  std::optional<Refusal> refuse_name(const Target& target, std::string_view new_name) const;
+
+  face::Result result_;
+  std::vector<File> files_;
+  std::vector<std::string> paths_;
+  std::vector<int> record_files_;  // the index in files_ of each record file
+  std::vector<check::Finding> findings_;
+  mutable std::optional<std::map<std::pair<int, int>, std::vector<int>>> statements_;  // by (file, line)
+};
+
+/// The code of a line: from its first non-blank to the end of its last
+/// token before a comment; the whole line when it holds no code.
+Stretch code_of_line(std::string_view line);
+
+}  // namespace tarnel::lsp

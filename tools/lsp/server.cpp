@@ -1,0 +1,653 @@
+// Dispatch of the protocol's methods, the workspace's programs kept up to
+// date with the open documents, and the conversion of the analysis's plain
+// answers (paths, lines, byte columns) into the protocol's (URIs, ranges in
+// the agreed units).
+#include "lsp/server.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unordered_set>
+
+#include "lsp/uri.h"
+
+namespace tarnel::lsp {
+
+using json = nlohmann::json;
+
+namespace {
+
+// JSON-RPC and LSP error codes.
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
+constexpr int kServerNotInitialized = -32002;
+constexpr int kRequestFailed = -32803;
+
+// The workspace listing stops after this many entries, the include scan
+// skips larger files.
+constexpr int kMostEntries = 20000;
+constexpr std::uintmax_t kLargestScanned = 16u << 20;
+
+// A request refused with a reason the user reads.
+struct Refused {
+  std::string why;
+};
+
+// The member at `keys` below `j`, or null when one of them is missing.
+const json* member(const json& j, std::initializer_list<const char*> keys) {
+  const json* at = &j;
+  for (const char* key : keys) {
+    if (!at->is_object()) return nullptr;
+    auto it = at->find(key);
+    if (it == at->end()) return nullptr;
+    at = &*it;
+  }
+  return at;
+}
+
+std::optional<std::string> string_at(const json& j, std::initializer_list<const char*> keys) {
+  const json* at = member(j, keys);
+  if (!at || !at->is_string()) return std::nullopt;
+  return at->get<std::string>();
+}
+
+int int_of(const json& j) {
+  if (j.is_number_unsigned()) return j.get<std::uint64_t>() > 0x7FFFFFFF ? 0x7FFFFFFF : j.get<int>();
+  if (j.is_number_integer()) {
+    const std::int64_t n = j.get<std::int64_t>();
+    return n < -0x7FFFFFFF ? -0x7FFFFFFF : n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(n);
+  }
+  throw json::type_error::create(302, "a number was expected", &j);
+}
+
+Position position_from(const json& j) { return {int_of(j.at("line")), int_of(j.at("character"))}; }
+
+bool is_program_file(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".a51";
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int completion_kind(CompletionKind kind) {
+  switch (kind) {
+    case CompletionKind::mnemonic:
+    case CompletionKind::keyword:
+      return 14;  // Keyword
+    case CompletionKind::reg:
+      return 6;  // Variable
+    case CompletionKind::sfr:
+      return 21;  // Constant
+    case CompletionKind::bit:
+      return 20;  // EnumMember
+    case CompletionKind::label:
+      return 18;  // Reference
+    case CompletionKind::equ:
+      return 21;  // Constant
+  }
+  return 1;
+}
+
+int symbol_kind(SymbolKind kind) {
+  switch (kind) {
+    case SymbolKind::code_label:
+    case SymbolKind::local_label:
+      return 12;  // Function
+    case SymbolKind::data_label:
+      return 13;  // Variable
+    case SymbolKind::equ:
+      return 14;  // Constant
+  }
+  return 13;
+}
+
+}  // namespace
+
+Server::Server(Send send, ServerOptions options) : send_(std::move(send)), options_(options) {}
+Server::~Server() = default;
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+void Server::handle(std::string_view body) {
+  json message = json::parse(body.begin(), body.end(), nullptr, false);
+  if (message.is_discarded()) {
+    respond_error(nullptr, kParseError, "the message is not JSON");
+    return;
+  }
+  dispatch(message);
+}
+
+void Server::bad_frame(std::string_view why) { respond_error(nullptr, kParseError, std::string(why)); }
+
+void Server::respond(const json& id, json result) {
+  send_(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}.dump(-1, ' ', false,
+                                                                                 json::error_handler_t::replace));
+}
+
+void Server::respond_error(const json& id, int code, const std::string& message) {
+  send_(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}.dump(
+      -1, ' ', false, json::error_handler_t::replace));
+}
+
+void Server::notify(const std::string& method, json params) {
+  send_(json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}.dump(
+      -1, ' ', false, json::error_handler_t::replace));
+}
+
+void Server::dispatch(const json& message) {
+  if (!message.is_object()) {
+    respond_error(nullptr, kInvalidRequest, "a message is a JSON object");
+    return;
+  }
+  const bool is_request = message.contains("id");
+  json id = is_request ? message["id"] : json();
+  if (!id.is_null() && !id.is_string() && !id.is_number_integer()) {
+    respond_error(nullptr, kInvalidRequest, "an id is a number or a string");
+    return;
+  }
+  const json* method_json = member(message, {"method"});
+  if (!method_json || !method_json->is_string()) {
+    if (is_request && (message.contains("result") || message.contains("error"))) return;  // a response: none awaited
+    respond_error(id, kInvalidRequest, "the message names no method");
+    return;
+  }
+  const std::string method = method_json->get<std::string>();
+  static const json no_params = json::object();
+  const json& params = message.contains("params") ? message["params"] : no_params;
+
+  using Request = json (Server::*)(const json&);
+  using Notification = void (Server::*)(const json&);
+  static const std::map<std::string, Request, std::less<>> requests = {
+      {"initialize", &Server::initialize},
+      {"textDocument/hover", &Server::hover},
+      {"textDocument/definition", &Server::definition},
+      {"textDocument/references", &Server::references},
+      {"textDocument/prepareRename", &Server::prepare_rename},
+      {"textDocument/rename", &Server::rename},
+      {"textDocument/documentSymbol", &Server::document_symbol},
+      {"textDocument/completion", &Server::completion},
+  };
+  static const std::map<std::string, Notification, std::less<>> notifications = {
+      {"textDocument/didOpen", &Server::did_open},
+      {"textDocument/didChange", &Server::did_change},
+      {"textDocument/didSave", &Server::did_save},
+      {"textDocument/didClose", &Server::did_close},
+  };
+
+  try {
+    if (method == "exit") {
+      exited_ = true;
+      return;
+    }
+    if (!initialized_ && method != "initialize") {
+      if (is_request) respond_error(id, kServerNotInitialized, "the server is not initialized");
+      return;
+    }
+    if (shut_down_) {
+      if (is_request) respond_error(id, kInvalidRequest, "the server is shut down");
+      return;
+    }
+    if (method == "shutdown") {
+      shut_down_ = true;
+      if (is_request) respond(id, nullptr);
+      return;
+    }
+    if (auto it = notifications.find(method); it != notifications.end()) {
+      (this->*it->second)(params);
+      if (is_request) respond(id, nullptr);
+      return;
+    }
+    auto it = requests.find(method);
+    if (!is_request) return;  // an unknown notification, or a request sent without an id
+    if (it == requests.end()) {
+      respond_error(id, kMethodNotFound, "unknown method " + method);
+      return;
+    }
+    if (method == "initialize" && initialized_) {
+      respond_error(id, kInvalidRequest, "the server is initialized already");
+      return;
+    }
+    respond(id, (this->*it->second)(params));
+  } catch (const Refused& refused) {
+    if (is_request) respond_error(id, kRequestFailed, refused.why);
+  } catch (const json::exception& e) {
+    if (is_request) respond_error(id, kInvalidParams, std::string("invalid params: ") + e.what());
+  } catch (const std::exception& e) {
+    if (is_request) respond_error(id, kInternalError, e.what());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The lifecycle and the documents.
+
+json Server::initialize(const json& params) {
+  initialized_ = true;
+  if (const json* encodings = member(params, {"capabilities", "general", "positionEncodings"});
+      encodings && encodings->is_array())
+    for (const json& e : *encodings)
+      if (e == "utf-8") encoding_ = Encoding::utf8;
+  if (const json* h =
+          member(params, {"capabilities", "textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"}))
+    hierarchical_symbols_ = h->is_boolean() && h->get<bool>();
+
+  if (auto uri = string_at(params, {"rootUri"}))
+    root_ = path_of_uri(*uri);
+  else if (auto path = string_at(params, {"rootPath"}); path && !path->empty() && (*path)[0] == '/')
+    root_ = std::filesystem::path(*path).lexically_normal().string();
+  else if (const json* folders = member(params, {"workspaceFolders"});
+           folders && folders->is_array() && !folders->empty())
+    if (auto uri = string_at(folders->front(), {"uri"})) root_ = path_of_uri(*uri);
+  if (auto main = string_at(params, {"initializationOptions", "mainFile"}); main && !main->empty()) {
+    if ((*main)[0] == '/')
+      main_option_ = std::filesystem::path(*main).lexically_normal().string();
+    else if (root_)
+      main_option_ = resolve_in(*root_, *main);
+  }
+
+  json capabilities = {
+      {"positionEncoding", encoding_ == Encoding::utf8 ? "utf-8" : "utf-16"},
+      {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+      {"hoverProvider", true},
+      {"definitionProvider", true},
+      {"referencesProvider", true},
+      {"documentSymbolProvider", true},
+      {"completionProvider", {{"resolveProvider", false}}},
+  };
+  const json* prepare = member(params, {"capabilities", "textDocument", "rename", "prepareSupport"});
+  capabilities["renameProvider"] =
+      prepare && prepare->is_boolean() && prepare->get<bool>() ? json{{"prepareProvider", true}} : json(true);
+  return {{"capabilities", capabilities}, {"serverInfo", {{"name", "tarnel-lsp"}, {"version", TARNEL_VERSION}}}};
+}
+
+void Server::did_open(const json& params) {
+  const json& document = params.at("textDocument");
+  const std::string uri = document.at("uri").get<std::string>();
+  const auto path = path_of_uri(uri);
+  if (!path) return;  // not a file: nothing to assemble it in
+  const json* version = member(document, {"version"});
+  documents_.open({uri, *path, version ? int_of(*version) : 0, document.at("text").get<std::string>()});
+  list_workspace();
+  touch(*path);
+  find_mains();
+}
+
+void Server::did_change(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Document* document = documents_.by_uri(uri);
+  if (!document) return;
+  std::vector<Change> changes;
+  for (const json& c : params.at("contentChanges")) {
+    Change change{std::nullopt, c.at("text").get<std::string>()};
+    if (const json* range = member(c, {"range"}); range && !range->is_null())
+      change.range.emplace(position_from(range->at("start")), position_from(range->at("end")));
+    changes.push_back(std::move(change));
+  }
+  const json* version = member(params, {"textDocument", "version"});
+  const std::vector<std::string> before = include_names(document->text);
+  documents_.change(uri, version && version->is_number() ? int_of(*version) : document->version, changes.data(),
+                    changes.size(), encoding_);
+  const std::string path = document->path;
+  touch(path);
+  if (include_names(document->text) != before) find_mains();
+}
+
+void Server::did_save(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  if (const auto path = path_of_uri(uri)) on_disk_.erase(*path);
+  // Other files may have been written too: every program is read again.
+  for (auto& [main, analysis] : analyses_) analysis.stale = true;
+  list_workspace();
+  find_mains();
+}
+
+void Server::did_close(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Document* document = documents_.by_uri(uri);
+  if (!document) return;
+  const std::string path = document->path;
+  documents_.close(uri);
+  main_of_open_.erase(path);
+  touch(path);  // its text is the disk's again
+  find_mains();
+}
+
+// ---------------------------------------------------------------------------
+// The workspace.
+
+void Server::list_workspace() {
+  std::set<std::string> found;
+  for (const auto& [uri, document] : documents_.all())
+    if (is_program_file(document.path)) found.insert(document.path);
+  if (options_.disk) {
+    std::set<std::string> folders;
+    if (root_)
+      folders.insert(*root_);
+    else
+      for (const auto& [uri, document] : documents_.all()) folders.insert(folder_of(document.path));
+    namespace fs = std::filesystem;
+    int entries = 0;
+    for (const std::string& folder : folders) {
+      std::error_code error;
+      fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+      for (; !error && it != end && entries < kMostEntries; it.increment(error), ++entries) {
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (it->is_directory(error)) {
+          if (name.starts_with(".") || name == "node_modules" || it.depth() >= 8 || !root_)
+            it.disable_recursion_pending();
+          continue;
+        }
+        if (is_program_file(path) && it->is_regular_file(error)) found.insert(path.lexically_normal().string());
+      }
+    }
+  }
+  programs_.assign(found.begin(), found.end());
+}
+
+const std::vector<std::string>* Server::includes_of(const std::string& path) {
+  if (const Document* document = documents_.by_path(path)) {
+    std::vector<std::string>& held = open_includes_[path];
+    held = include_names(document->text);
+    return &held;
+  }
+  if (!options_.disk) return nullptr;
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) > kLargestScanned) {
+    on_disk_.erase(path);
+    return nullptr;
+  }
+  const std::int64_t stamp = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000007 +
+                             status.st_mtim.tv_nsec * 31 + static_cast<std::int64_t>(status.st_size);
+  OnDisk& held = on_disk_[path];
+  if (held.stamp != stamp) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    held.includes = include_names(text);
+    held.stamp = stamp;
+  }
+  return &held.includes;
+}
+
+IncludeGraph Server::graph() {
+  return IncludeGraph(programs_, [this](const std::string& path) { return includes_of(path); });
+}
+
+std::string Server::main_of(const std::string& path) {
+  if (main_option_) {
+    if (*main_option_ == path) return path;
+    if (auto it = analyses_.find(*main_option_);
+        it != analyses_.end() && it->second.program && it->second.program->has_file(path))
+      return *main_option_;
+    const std::vector<std::string> reach = graph().reach(*main_option_);
+    if (std::find(reach.begin(), reach.end(), path) != reach.end()) return *main_option_;
+  }
+  std::set<std::string> open;
+  for (const auto& [uri, document] : documents_.all()) open.insert(document.path);
+  return graph().main_of(path, open);
+}
+
+void Server::find_mains() {
+  main_of_open_.clear();
+  for (const auto& [uri, document] : documents_.all()) {
+    const std::string main = main_of(document.path);
+    main_of_open_[document.path] = main;
+    analyses_.try_emplace(main);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Programs and their diagnostics.
+
+void Server::touch(const std::string& path) {
+  for (auto& [main, analysis] : analyses_)
+    if (main == path || !analysis.program || analysis.program->has_file(path)) analysis.stale = true;
+  if (auto it = main_of_open_.find(path); it != main_of_open_.end()) analyses_[it->second].stale = true;
+}
+
+std::shared_ptr<const Program> Server::assemble(const std::string& main) {
+  face::Request request = face::request_for(file_name_of(main));
+  request.sources.folder = folder_of(main);
+  request.sources.texts = documents_.texts();
+  request.sources.disk = options_.disk;
+  face::Result result = face::assemble(request);
+  std::map<std::string, std::string> texts;
+  for (const face::File& file : result.record.files) {
+    if (texts.count(file.path)) continue;
+    if (auto it = request.sources.texts.find(file.path); it != request.sources.texts.end())
+      texts.emplace(file.path, std::move(it->second));
+    else if (auto text = face::read_source(request.sources, file.path))
+      texts.emplace(file.path, std::move(*text));
+  }
+  std::vector<check::Finding> findings = check::check(result, request.sources);
+  auto program = std::make_shared<const Program>(main, std::move(result), texts, std::move(findings));
+  for (const std::string& path : program->paths()) fresh_.insert(uri_of(path));
+  return program;
+}
+
+bool Server::has_work() const {
+  std::set<std::string> wanted;
+  for (const auto& [path, main] : main_of_open_) wanted.insert(main);
+  for (const auto& [main, analysis] : analyses_)
+    if (!wanted.count(main) || analysis.stale || !analysis.program) return true;
+  return false;
+}
+
+void Server::work() {
+  std::set<std::string> wanted;
+  for (const auto& [path, main] : main_of_open_) wanted.insert(main);
+  for (auto it = analyses_.begin(); it != analyses_.end();)
+    it = wanted.count(it->first) ? std::next(it) : analyses_.erase(it);
+  for (auto& [main, analysis] : analyses_)
+    if (analysis.stale || !analysis.program) {
+      analysis.program = assemble(main);
+      analysis.stale = false;
+    }
+  publish();
+}
+
+// Every file of every program gets the notes that its programs give it
+// (each note once); a file that had notes and is in no program any more
+// gets an empty list. A file's list is sent when it changed, or when its
+// program was assembled since it was last sent.
+void Server::publish() {
+  struct Published {
+    const Program* program = nullptr;  // the program that gave the notes, for their ranges
+    std::vector<const Note*> notes;
+    std::string signature;  // the notes, written out to be compared
+    std::unordered_set<std::string> seen;
+  };
+  std::map<std::string, Published> now;
+  std::vector<std::vector<Note>> all;  // the notes that `now` points to
+  all.reserve(analyses_.size());
+  for (const auto& [main, analysis] : analyses_) {
+    if (!analysis.program) continue;
+    const Program& program = *analysis.program;
+    for (const std::string& path : program.paths()) now.try_emplace(uri_of(path)).first->second.program = &program;
+    all.push_back(program.notes());
+    for (const Note& note : all.back()) {
+      Published& file = now[uri_of(note.place.path)];
+      const std::string signature = std::to_string(note.place.at.line) + ":" + std::to_string(note.place.at.begin) +
+                                    "-" + std::to_string(note.place.at.end) +
+                                    (note.severity == Severity::error ? "E" : "W") + note.message + "\n";
+      if (!file.seen.insert(signature).second) continue;
+      file.signature += signature;
+      file.notes.push_back(&note);
+      file.program = &program;
+    }
+  }
+  for (auto& [uri, file] : now) {
+    auto last = published_.find(uri);
+    if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
+    json diagnostics = json::array();
+    for (const Note* note : file.notes)
+      diagnostics.push_back({{"range", range_of(*file.program, note->place)},
+                             {"severity", note->severity == Severity::error ? 1 : 2},
+                             {"source", "tarnel"},
+                             {"message", note->message}});
+    json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
+    if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
+    notify("textDocument/publishDiagnostics", std::move(params));
+    published_[uri] = std::move(file.signature);
+  }
+  for (auto it = published_.begin(); it != published_.end();) {
+    if (now.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (!it->second.empty())
+      notify("textDocument/publishDiagnostics", {{"uri", it->first}, {"diagnostics", json::array()}});
+    it = published_.erase(it);
+  }
+  fresh_.clear();
+}
+
+std::shared_ptr<const Program> Server::program_of(const std::string& path) {
+  auto open = main_of_open_.find(path);
+  const std::string main = open != main_of_open_.end() ? open->second : main_of(path);
+  auto it = analyses_.find(main);
+  if (it == analyses_.end()) {  // a file of no open document's program: assembled for this request alone
+    auto program = assemble(main);
+    fresh_.clear();
+    return program;
+  }
+  if (it->second.stale || !it->second.program) {
+    it->second.program = assemble(main);
+    it->second.stale = false;
+    publish();
+  }
+  return it->second.program;
+}
+
+// ---------------------------------------------------------------------------
+// Positions, ranges and locations.
+
+std::string Server::uri_of(const std::string& path) const {
+  if (const Document* document = documents_.by_path(path)) return document->uri;
+  return uri_of_path(path);
+}
+
+std::optional<Server::At> Server::position_of(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Position position = position_from(params.at("position"));
+  const auto path = path_of_uri(uri);
+  if (!path) return std::nullopt;
+  auto program = program_of(*path);
+  const SourceText* text = program->text(*path);
+  if (!text || position.line < 0 || position.line >= text->line_count()) return std::nullopt;
+  const int column = byte_column(text->line(position.line), position.character, encoding_);
+  return At{std::move(program), *path, position.line, column};
+}
+
+json Server::range_of(const Program& program, const Place& place) const {
+  const SourceText* text = program.text(place.path);
+  const std::string_view line = text ? text->line(place.at.line) : std::string_view();
+  return {{"start", {{"line", place.at.line}, {"character", character_of(line, place.at.begin, encoding_)}}},
+          {"end", {{"line", place.at.line}, {"character", character_of(line, place.at.end, encoding_)}}}};
+}
+
+json Server::location_of(const Program& program, const Place& place) const {
+  return {{"uri", uri_of(place.path)}, {"range", range_of(program, place)}};
+}
+
+// ---------------------------------------------------------------------------
+// Requests on a position or a document.
+
+json Server::hover(const json& params) {
+  const auto at = position_of(params);
+  if (!at) return nullptr;
+  const auto hover = at->program->hover(at->path, at->line, at->column);
+  if (!hover) return nullptr;
+  std::string text;
+  for (const std::string& line : hover->lines) text += (text.empty() ? "" : "\n") + line;
+  return {{"contents", {{"kind", "plaintext"}, {"value", text}}}, {"range", range_of(*at->program, hover->place)}};
+}
+
+json Server::definition(const json& params) {
+  const auto at = position_of(params);
+  json locations = json::array();
+  if (!at) return locations;
+  for (const Place& place : at->program->definition(at->path, at->line, at->column))
+    locations.push_back(location_of(*at->program, place));
+  return locations;
+}
+
+json Server::references(const json& params) {
+  const auto at = position_of(params);
+  json locations = json::array();
+  if (!at) return locations;
+  const json* with = member(params, {"context", "includeDeclaration"});
+  const bool with_definition = !with || !with->is_boolean() || with->get<bool>();
+  for (const Place& place : at->program->references(at->path, at->line, at->column, with_definition))
+    locations.push_back(location_of(*at->program, place));
+  return locations;
+}
+
+json Server::prepare_rename(const json& params) {
+  const auto at = position_of(params);
+  if (!at) return nullptr;
+  auto prepared = at->program->prepare_rename(at->path, at->line, at->column);
+  if (auto* refusal = std::get_if<Refusal>(&prepared)) throw Refused{refusal->why};
+  const Place& place = std::get<Place>(prepared);
+  const std::string_view line = at->program->text(place.path)->line(place.at.line);
+  return {{"range", range_of(*at->program, place)},
+          {"placeholder", std::string(line.substr(static_cast<std::size_t>(place.at.begin),
+                                                  static_cast<std::size_t>(place.at.end - place.at.begin)))}};
+}
+
+json Server::rename(const json& params) {
+  const std::string new_name = params.at("newName").get<std::string>();
+  const auto at = position_of(params);
+  if (!at) throw Refused{"there is nothing to rename here"};
+  auto renamed = at->program->rename(at->path, at->line, at->column, new_name);
+  if (auto* refusal = std::get_if<Refusal>(&renamed)) throw Refused{refusal->why};
+  json changes = json::object();
+  for (const Edit& edit : std::get<std::vector<Edit>>(renamed)) {
+    json& edits = changes[uri_of(edit.place.path)];
+    if (edits.is_null()) edits = json::array();
+    edits.push_back({{"range", range_of(*at->program, edit.place)}, {"newText", edit.text}});
+  }
+  return {{"changes", std::move(changes)}};
+}
+
+json Server::document_symbol(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  json symbols = json::array();
+  const auto path = path_of_uri(uri);
+  if (!path) return symbols;
+  const auto program = program_of(*path);
+  for (const Symbol& symbol : program->symbols(*path)) {
+    const json range = range_of(*program, {*path, symbol.line});
+    if (hierarchical_symbols_)
+      symbols.push_back({{"name", symbol.name},
+                         {"detail", symbol.detail},
+                         {"kind", symbol_kind(symbol.kind)},
+                         {"range", range},
+                         {"selectionRange", range_of(*program, {*path, symbol.name_at})}});
+    else
+      symbols.push_back(
+          {{"name", symbol.name}, {"kind", symbol_kind(symbol.kind)}, {"location", {{"uri", uri}, {"range", range}}}});
+  }
+  return symbols;
+}
+
+json Server::completion(const json& params) {
+  const auto at = position_of(params);
+  json items = json::array();
+  if (at)
+    for (const Completion& c : at->program->completions(at->path, at->line, at->column))
+      items.push_back({{"label", c.text}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
+  return {{"isIncomplete", false}, {"items", std::move(items)}};
+}
+
+}  // namespace tarnel::lsp

@@ -1,0 +1,126 @@
+// The language server without its transport: it takes one message body at
+// a time and hands every message it sends, as JSON text, to `send`. Edits
+// only mark programs out of date; the host calls work() once it has no
+// more input waiting, so a burst of edits costs one assembly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/documents.h"
+#include "lsp/positions.h"
+#include "lsp/program.h"
+#include "lsp/workspace.h"
+
+namespace tarnel::lsp {
+
+struct ServerOptions {
+  /// False: the server reads no file and lists no folder; only the open
+  /// documents exist (the fuzzer's setting).
+  bool disk = true;
+};
+
+class Server {
+ public:
+  using Send = std::function<void(const std::string& body)>;
+
+  explicit Server(Send send, ServerOptions options = {});
+  ~Server();
+
+  /// One message: a request gets its response (or error), a notification
+  /// its effect. Malformed JSON gets a parse error.
+  void handle(std::string_view body);
+  /// A frame the transport could not read.
+  void bad_frame(std::string_view why);
+
+  /// Programs wait to be assembled.
+  bool has_work() const;
+  /// Assembles them and publishes their diagnostics.
+  void work();
+
+  /// The client sent "exit"; its status is 0 after a shutdown, else 1.
+  bool exited() const { return exited_; }
+  int exit_status() const { return shut_down_ ? 0 : 1; }
+
+ private:
+  struct Analysis {
+    std::shared_ptr<const Program> program;
+    bool stale = true;
+  };
+  struct OnDisk {
+    std::int64_t stamp = -1;  // modification time and size, folded
+    std::vector<std::string> includes;
+  };
+
+  void dispatch(const nlohmann::json& message);
+  void respond(const nlohmann::json& id, nlohmann::json result);
+  void respond_error(const nlohmann::json& id, int code, const std::string& message);
+  void notify(const std::string& method, nlohmann::json params);
+
+  nlohmann::json initialize(const nlohmann::json& params);
+  void did_open(const nlohmann::json& params);
+  void did_change(const nlohmann::json& params);
+  void did_save(const nlohmann::json& params);
+  void did_close(const nlohmann::json& params);
+  nlohmann::json hover(const nlohmann::json& params);
+  nlohmann::json definition(const nlohmann::json& params);
+  nlohmann::json references(const nlohmann::json& params);
+  nlohmann::json prepare_rename(const nlohmann::json& params);
+  nlohmann::json rename(const nlohmann::json& params);
+  nlohmann::json document_symbol(const nlohmann::json& params);
+  nlohmann::json completion(const nlohmann::json& params);
+
+  // The workspace: its .a51 files and the includes of any file.
+  void list_workspace();
+  const std::vector<std::string>* includes_of(const std::string& path);
+  IncludeGraph graph();
+  std::string main_of(const std::string& path);
+  void find_mains();
+
+  // Programs.
+  void touch(const std::string& path);
+  std::shared_ptr<const Program> assemble(const std::string& main);
+  std::shared_ptr<const Program> program_of(const std::string& path);
+  void publish();
+
+  // The edge between the protocol's words and the analysis's.
+  struct At {
+    std::shared_ptr<const Program> program;
+    std::string path;
+    int line = 0;
+    int column = 0;
+  };
+  std::optional<At> position_of(const nlohmann::json& params);
+  nlohmann::json range_of(const Program& program, const Place& place) const;
+  nlohmann::json location_of(const Program& program, const Place& place) const;
+  std::string uri_of(const std::string& path) const;
+
+  Send send_;
+  ServerOptions options_;
+  bool initialized_ = false;
+  bool shut_down_ = false;
+  bool exited_ = false;
+  Encoding encoding_ = Encoding::utf16;
+  bool hierarchical_symbols_ = false;
+  std::optional<std::string> root_;
+  std::optional<std::string> main_option_;
+
+  Documents documents_;
+  std::map<std::string, std::string> main_of_open_;                // the main file of each open document, by path
+  std::vector<std::string> programs_;                              // the workspace's .a51 files
+  std::map<std::string, OnDisk> on_disk_;                          // the includes of files on disk
+  std::map<std::string, std::vector<std::string>> open_includes_;  // and of open documents
+  std::map<std::string, Analysis> analyses_;                       // by main file
+  std::map<std::string, std::string> published_;                   // the diagnostics last sent, by URI
+  std::set<std::string> fresh_;                                    // URIs whose program was assembled since
+};
+
+}  // namespace tarnel::lsp
