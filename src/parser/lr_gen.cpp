@@ -255,11 +255,11 @@ std::string LoopWriter::case_code(int state, int act, const std::vector<int>& to
 }
 
 // Entering `target` from `from`: a state without shifts reduces where it is
-// entered when the state its reduction uncovers is known here: for a rule
+// entered when the state its reduction pops back to is known here: for a rule
 // of one right-side symbol that is `from` (those without an action are
 // skipped in the tables already); for a longer one, the state below `from`,
 // and below that, as far as the rule reaches, each the only one that state
-// can sit on. The entry on top then goes straight to the uncovered state's
+// can sit on. The entry on top then goes straight to that state's
 // goto, again while that is such a state. The entry's final state is
 // stored; the ones passed are not, as nothing reads them.
 std::string LoopWriter::enter_code(int from, int target, std::string& comment) {
@@ -269,17 +269,17 @@ std::string LoopWriter::enter_code(int from, int target, std::string& comment) {
     const int rule = t_.unread_reduction[target];
     if (rule == 0 || a_.rules[rule].action == RuleAction::kRecovery) break;
     const int length = rule_length(rule);
-    int uncovered = from;
-    for (int k = 1; k < length && uncovered >= 0; ++k)
-      uncovered = below_[uncovered].size() == 1 ? below_[uncovered][0] : -1;
-    if (uncovered < 0) break;
+    int popped_to = from;
+    for (int k = 1; k < length && popped_to >= 0; ++k)
+      popped_to = below_[popped_to].size() == 1 ? below_[popped_to][0] : -1;
+    if (popped_to < 0) break;
     if (length > 1) code << "      top -= " << length - 1 << ";\n";
     if (a_.rules[rule].action == RuleAction::kNone) comment += then_note(rule);
     if (a_.rules[rule].action == RuleAction::kAction) code << reduce_code(rule, "      ", true);
-    from = uncovered;
+    from = popped_to;
     target = t_.goto_state(from, a_.rules[rule].lhs);
     if (target < 0) {
-      code << "      return 1;  // no state without this goto is ever uncovered\n";
+      code << "      return 1;  // no pop ever reaches a state without this goto\n";
       return code.str();
     }
   }
@@ -472,7 +472,7 @@ void LoopWriter::write_gotos(std::ostream& out, int lhs) {
     out << "    case " << c.below << ":" << c.comment << "\n";
     write_place(out, c.code);
   }
-  out << "    default:\n      return 1;  // no state without this goto is ever uncovered\n  }\n";
+  out << "    default:\n      return 1;  // no pop ever reaches a state without this goto\n  }\n";
 }
 
 void LoopWriter::write_recovery(std::ostream& out) const {
