@@ -90,14 +90,14 @@ class LineReader {
   /// text's last character, or the one handed out after the marker), so a
   /// scan for any run of characters that excludes it stops inside the line;
   /// and eight bytes may be read from any position before that newline.
-  const char* plain_rest(int& n) const {
+  const char* rest_of_line(int& n) const {
     n = myptrb < text_end_ ? text_end_ - myptrb : 0;
     return mytmpstr.data() + myptrb;
   }
-  /// Hands out `n` of the characters plain_rest showed at once.
+  /// Hands out at once `n` of the characters rest_of_line showed.
   void advance(int n) { myptrb += n; }
 
-  /// At the start of a token, when plain_rest shows nothing: reads the next
+  /// At the start of a token, when rest_of_line shows nothing: reads the next
   /// line now, as the next myfgetc would, and hands out nothing of it (1);
   /// 0 when the file has ended, as myfgetc would report it; -1, nothing
   /// done, when the line still has positions to hand out (the end-of-file
@@ -131,7 +131,7 @@ class LineReader {
   // at the start of a token may be deferred (see defer_comment_line). It
   // then holds only the comment's start and the newline, and deferred_raw_
   // the raw text that the processed line is built from. The characters
-  // handed out, and all that plain_rest shows, are the same either way, so
+  // handed out, and all that rest_of_line shows, are the same either way, so
   // handing them out reads mytmpstr directly. Anything else takes the line
   // through whole_line(), which builds a deferred line first; a new line is
   // written through new_line(), which gives a deferred one up.

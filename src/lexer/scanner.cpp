@@ -164,14 +164,14 @@ int Scanner::mydigconv(int c) {
 }
 
 // Most tokens are taken from the line in place: the characters the line
-// reader shows with plain_rest, which are left where they are until a path
+// reader shows with rest_of_line, which are left where they are until a path
 // hands them out. The tokens inside a line come here; yylex keeps to few
 // registers so that the parse loop takes it in, and the start of a line
 // goes on in token_at_line_start.
 int Scanner::yylex() {
   yylval = 0;
   int avail;
-  const char* const p = reader_.plain_rest(avail);
+  const char* const p = reader_.rest_of_line(avail);
   if (avail > 0) {
     int i = 0;
     while (p[i] == ' ') ++i;
@@ -184,12 +184,12 @@ int Scanner::yylex() {
 // block comment, or when blanks run to the end of the characters in place.
 int Scanner::token_at_line_start() {
   int avail;
-  const char* p = reader_.plain_rest(avail);
+  const char* p = reader_.rest_of_line(avail);
   if (avail == 0) {
     const int line = reader_.next_line_at_token();
     if (line == 0) return character_rules(kEndOfFile);
     if (line < 0) return character_rules(reader_.myfgetc());
-    p = reader_.plain_rest(avail);
+    p = reader_.rest_of_line(avail);
   }
   int i = 0;
   if (p[0] == ' ' && p[1] == ' ') {  // an indent of blanks: eight at a time
