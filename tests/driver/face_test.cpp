@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/file_names.h"
+#include "support/golden_cases.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel::face;
@@ -332,24 +333,6 @@ bool hinges_on_output_files(const std::string& console, const std::string& image
          console.find("it is the source file") != std::string::npos;
 }
 
-std::string bytes_from_hex(const std::string& text) {
-  std::string bytes;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    for (std::string w; words >> w;) bytes.push_back(static_cast<char>(std::stoi(w, nullptr, 16)));
-  }
-  return bytes;
-}
-
-std::vector<std::string> golden_cases() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(TARNEL_GOLDEN_DIR))
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::set<std::string> files_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -389,7 +372,7 @@ TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
       std::string expected = read_file(entry.path());
       if (rel.extension() == ".hex") {
         rel.replace_extension();
-        expected = bytes_from_hex(expected);
+        expected = tarnel::tests::bytes_from_hex(expected);
       }
       std::string got;
       if (!to_files && rel == fs::path(image_name).lexically_normal() && result.has_image)
@@ -404,7 +387,8 @@ TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
   fs::remove_all(work);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FaceOnGoldenCases, testing::ValuesIn(golden_cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, FaceOnGoldenCases,
+                         testing::ValuesIn(tarnel::tests::golden_case_names(TARNEL_GOLDEN_DIR)),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -14,31 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "support/golden_cases.h"
 #include "support/scratch.h"
 
 namespace fs = std::filesystem;
 using tarnel::tests::read_file;
 
 namespace {
-
-std::string bytes_from_hex(const std::string& text) {
-  std::string bytes;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    for (std::string w; words >> w;) bytes.push_back(static_cast<char>(std::stoi(w, nullptr, 16)));
-  }
-  return bytes;
-}
-
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(TARNEL_GOLDEN_DIR))
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Runs the case in `dir` in a scratch folder, the scanner taking its
 // tokens as `paths` says, and checks all it expects.
@@ -61,7 +43,7 @@ void run_case(const fs::path& dir, tarnel::ScanPaths paths) {
       std::string expected = read_file(entry.path());
       if (rel.extension() == ".hex") {
         rel.replace_extension();
-        expected = bytes_from_hex(expected);
+        expected = tarnel::tests::bytes_from_hex(expected);
       }
       ASSERT_TRUE(fs::exists(work.path() / rel)) << rel << " was not written";
       EXPECT_EQ(work.read(rel), expected) << "in " << rel;
@@ -81,7 +63,7 @@ TEST_P(Golden, CharacterRulesOnly) {
   run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam(), tarnel::ScanPaths::kCharacterRulesOnly);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(case_names()),
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(tarnel::tests::golden_case_names(TARNEL_GOLDEN_DIR)),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
