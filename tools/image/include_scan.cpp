@@ -17,14 +17,6 @@ namespace {
 constexpr std::string_view kDirective = ".include";
 constexpr std::size_t kNone = std::string_view::npos;
 
-std::optional<std::string> read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 // A path as make and Ninja read it in a dependency file.
 std::string escaped(const std::string& path) {
   std::string out;
@@ -151,6 +143,14 @@ std::string dependency_text(const std::string& target, const std::vector<std::st
     text += escaped(file);
     text += ":\n";
   }
+  return text;
+}
+
+std::optional<std::string> read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
   return text;
 }
 

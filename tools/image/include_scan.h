@@ -30,4 +30,7 @@ std::vector<std::string> included_files(const std::string& source, const std::st
 /// deleted since does not stop make.
 std::string dependency_text(const std::string& target, const std::vector<std::string>& files);
 
+/// The whole content of the file `name`, or nothing when it cannot be read.
+std::optional<std::string> read_file(const std::string& name);
+
 }  // namespace tarnel::image

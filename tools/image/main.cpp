@@ -145,14 +145,6 @@ bool write_file(const std::string& name, const std::string& text) {
   return !error;
 }
 
-std::optional<std::string> read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 // The srec_cat filter that leaves out the fill: the stretches of
 // [0, size) outside `code`.
 std::vector<std::string> fill_exclusions(const std::vector<tarnel::image::Range>& code, std::size_t size) {
@@ -241,7 +233,7 @@ int main(int argc, char** argv) {
   }
 
   if (options.hex) {
-    std::optional<std::string> listed = read_file(listing);
+    std::optional<std::string> listed = tarnel::image::read_file(listing);
     std::error_code size_error;
     std::size_t size = fs::file_size(image, size_error);
     if (!listed || size_error) {
