@@ -17,18 +17,13 @@
 
 #include "driver/file_names.h"
 #include "support/golden_cases.h"
+#include "support/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace tarnel::face;
+using tarnel::tests::read_file;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A fixture: files each opened by a line "-- NAME" (a text in memory) or
 // "-- disk: NAME" (a file on disk); the first is the main source.
@@ -108,18 +103,16 @@ std::map<std::string, std::string> render(const Result& result, const std::strin
 // kinds of facts that `expected` holds, all of each kind, in order.
 void check(const std::string& fixture_text, const std::string& expected) {
   const Fixture fixture = parse_fixture(fixture_text);
-  char scratch[] = "/tmp/tarnel-face-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const fs::path folder = scratch;
+  const tarnel::tests::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
   for (const auto& [name, text] : fixture.disk) {
     fs::create_directories((folder / name).parent_path());
-    std::ofstream(folder / name, std::ios::binary) << text;
+    scratch.write(name, text);
   }
   Request request = request_for(fixture.main);
   request.sources.folder = folder.string();
   for (const auto& [name, text] : fixture.memory) request.sources.texts[name] = text;
   const Result result = assemble(request);
-  fs::remove_all(folder);
 
   std::map<std::string, std::string> wanted;
   std::istringstream lines(expected);
@@ -301,16 +294,14 @@ far:    nop
 // The statements' bytes are the image's, wherever the image goes and however
 // long it is (the writer drains its buffer every 32 KB).
 TEST(Face, StatementBytesAreTheImagesInMemoryAndInFiles) {
-  char scratch[] = "/tmp/tarnel-face-files-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  std::ofstream(fs::path(scratch) / "big.a51") << "        db 1\n        org 9000h\n        mov a,#2\n";
+  const tarnel::tests::ScratchFolder scratch;
+  scratch.write("big.a51", "        db 1\n        org 9000h\n        mov a,#2\n");
   Request request = request_for("big.a51");
-  request.sources.folder = scratch;
+  request.sources.folder = scratch.path().string();
   const Result in_memory = assemble(request);
   request.outputs = Outputs::files;
   const Result in_files = assemble(request);
-  const std::string image = read_file(fs::path(scratch) / "big.bin");
-  fs::remove_all(scratch);
+  const std::string image = scratch.read("big.bin");
   EXPECT_EQ(image, in_memory.image);
   ASSERT_EQ(in_files.record.statements.size(), 3u);
   std::string from_statements;
@@ -345,11 +336,9 @@ class FaceOnGoldenCases : public testing::TestWithParam<std::string> {};
 TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
   const fs::path dir = fs::path(TARNEL_GOLDEN_DIR) / GetParam();
   Request request;
-  std::istringstream words(read_file(dir / "cmd"));
-  for (std::string w; words >> w;) request.arguments.push_back(w);
-  char scratch[] = "/tmp/tarnel-face-golden-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
-  const fs::path work = scratch;
+  request.arguments = tarnel::tests::golden_case_arguments(dir);
+  const tarnel::tests::ScratchFolder scratch;
+  const fs::path work = scratch.path();
   if (fs::exists(dir / "in")) fs::copy(dir / "in", work, fs::copy_options::recursive);
   const std::set<std::string> before = files_in(work);
   const std::string image_name =
@@ -365,26 +354,16 @@ TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
   if (!to_files) {
     EXPECT_EQ(files_in(work), before) << "a run with its outputs in memory wrote a file";
   }
-  if (fs::exists(dir / "out")) {
-    for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
-      if (!entry.is_regular_file()) continue;
-      fs::path rel = fs::relative(entry.path(), dir / "out");
-      std::string expected = read_file(entry.path());
-      if (rel.extension() == ".hex") {
-        rel.replace_extension();
-        expected = tarnel::tests::bytes_from_hex(expected);
-      }
-      std::string got;
-      if (!to_files && rel == fs::path(image_name).lexically_normal() && result.has_image)
-        got = result.image;
-      else if (!to_files && rel == fs::path(listing_name).lexically_normal() && result.has_listing)
-        got = result.listing;
-      else
-        got = read_file(work / rel);
-      EXPECT_EQ(got, expected) << "in " << rel;
-    }
+  for (const auto& [name, expected] : tarnel::tests::golden_case_outputs(dir)) {
+    std::string got;
+    if (!to_files && name == fs::path(image_name).lexically_normal() && result.has_image)
+      got = result.image;
+    else if (!to_files && name == fs::path(listing_name).lexically_normal() && result.has_listing)
+      got = result.listing;
+    else
+      got = read_file(work / name);
+    EXPECT_EQ(got, expected) << "in " << name;
   }
-  fs::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceOnGoldenCases,

@@ -25,29 +25,16 @@ namespace {
 // Runs the case in `dir` in a scratch folder, the scanner taking its
 // tokens as `paths` says, and checks all it expects.
 void run_case(const fs::path& dir, tarnel::ScanPaths paths) {
-  std::vector<std::string> args;
-  {
-    std::istringstream words(read_file(dir / "cmd"));
-    for (std::string w; words >> w;) args.push_back(w);
-  }
+  const std::vector<std::string> args = tarnel::tests::golden_case_arguments(dir);
   const tarnel::tests::ScratchFolder work;
   if (fs::exists(dir / "in")) fs::copy(dir / "in", work.path(), fs::copy_options::recursive);
   const tarnel::tests::RunResult run = work.run(args, paths);
 
   EXPECT_EQ(run.console, read_file(dir / "stdout"));
   EXPECT_EQ(run.status, std::stoi(read_file(dir / "status")));
-  if (fs::exists(dir / "out")) {
-    for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
-      if (!entry.is_regular_file()) continue;
-      fs::path rel = fs::relative(entry.path(), dir / "out");
-      std::string expected = read_file(entry.path());
-      if (rel.extension() == ".hex") {
-        rel.replace_extension();
-        expected = tarnel::tests::bytes_from_hex(expected);
-      }
-      ASSERT_TRUE(fs::exists(work.path() / rel)) << rel << " was not written";
-      EXPECT_EQ(work.read(rel), expected) << "in " << rel;
-    }
+  for (const auto& [name, expected] : tarnel::tests::golden_case_outputs(dir)) {
+    ASSERT_TRUE(fs::exists(work.path() / name)) << name << " was not written";
+    EXPECT_EQ(work.read(name), expected) << "in " << name;
   }
   std::istringstream absent(read_file(dir / "absent"));
   for (std::string name; std::getline(absent, name);) {
