@@ -16,12 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBanner =
-    " +--------------------------------+\n"
-    " |     51XX Cross-assembler       |\n"
-    " |         Version 0.23           |\n"
-    " +--------------------------------+\n"
-    "   Last modifications - 98.05.03\n";
+using tarnel::tests::kBanner;
 
 // A short program (its outputs fail only when they are closed) and one whose
 // ORG fills 9000h bytes, past the writers' 32 KB buffers, so that the first

@@ -21,12 +21,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string kBanner =
-    " +--------------------------------+\n"
-    " |     51XX Cross-assembler       |\n"
-    " |         Version 0.23           |\n"
-    " +--------------------------------+\n"
-    "   Last modifications - 98.05.03\n";
+using tarnel::tests::kBanner;
 
 std::string summary(int errors, unsigned code, unsigned data) {
   char text[128];

@@ -14,6 +14,15 @@ namespace tarnel::tests {
 /// The bytes of a file exactly as stored; "" when it can't be read.
 std::string read_file(const std::filesystem::path& path);
 
+/// The banner every run that gets past its file checks prints first,
+/// written out here as the tests expect it, not taken from the program.
+inline const std::string kBanner =
+    " +--------------------------------+\n"
+    " |     51XX Cross-assembler       |\n"
+    " |         Version 0.23           |\n"
+    " +--------------------------------+\n"
+    "   Last modifications - 98.05.03\n";
+
 /// What one run printed and the exit status it returned.
 struct RunResult {
   std::string console;
