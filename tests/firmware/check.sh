@@ -90,6 +90,15 @@ no_outputs() {  # way, output folder, what
   done
 }
 
+# Runs the build command (the arguments after the message), its output in
+# $log; a failure shows the output and counts the message, and the checks
+# go on.
+builds() {
+  local what=$1
+  shift
+  "$@" >"$log" 2>&1 || { cat "$log"; fail "$what"; }
+}
+
 exercise() {  # way, project, output folder, build command...
   local way=$1 project=$2 out=$3
   shift 3
@@ -104,13 +113,13 @@ exercise() {  # way, project, output folder, build command...
   echo "== $way: a second build leaves the image alone"
   local stamp
   stamp=$(stat -c %Y.%y "$out/main.bin")
-  "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the second build failed"; }
+  builds "$way: the second build failed" "$@"
   [[ $(stat -c %Y.%y "$out/main.bin") == "$stamp" ]] || fail "$way: the second build assembled again"
 
   echo "== $way: a change to the included file assembles again"
   settle
   sed -i 's/^DELAY .*/DELAY           EQU 30/' "$project/src/inc/board.inc"
-  "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build after the change failed"; }
+  builds "$way: the build after the change failed" "$@"
   check_outputs "$way" "$out" "$project"
   grep -q '^0030 7F 1E ' "$out/main.lst" || fail "$way: the new DELAY is not in the listing"
 
@@ -119,11 +128,11 @@ exercise() {  # way, project, output folder, build command...
   printf '; pins.inc, included by board.inc\nBLINK_PIN       EQU P1.1\n' >"$project/src/inc/pins.inc"
   printf '; board.inc, its pin from pins.inc\n.include "inc/pins.inc"\nDELAY           EQU 30\n' \
     >"$project/src/inc/board.inc"
-  "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build with pins.inc failed"; }
+  builds "$way: the build with pins.inc failed" "$@"
   check_outputs "$way" "$out" "$project"
   settle
   sed -i 's/P1\.1/P1.2/' "$project/src/inc/pins.inc"
-  "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build after changing pins.inc failed"; }
+  builds "$way: the build after changing pins.inc failed" "$@"
   check_outputs "$way" "$out" "$project"
   grep -q '^0032 B2 92 ' "$out/main.lst" || fail "$way: the change to pins.inc did not assemble again"
 
@@ -148,7 +157,7 @@ exercise() {  # way, project, output folder, build command...
   echo "== $way: mended, it builds again"
   settle
   cp "$work/main.a51.good" "$project/src/main.a51"
-  "$@" >"$log" 2>&1 || { cat "$log"; fail "$way: the build after the mend failed"; }
+  builds "$way: the build after the mend failed" "$@"
   check_outputs "$way" "$out" "$project"
 }
 
