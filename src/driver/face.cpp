@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 #include "base/recorder.h"
 #include "driver/assembler.h"
@@ -27,7 +30,8 @@ Request request_for(std::string name, bool listing) {
 }
 
 Result assemble(const Request& request, Console& console) {
-  const SourceProvider provider(request.sources.folder, request.sources.texts, request.sources.disk);
+  const SourceProvider provider(request.sources.folder, request.sources.texts, request.sources.disk,
+                               request.sources.regular_only);
   Result result;
   RunSetup setup{provider};
   if (request.outputs == Outputs::memory) {
@@ -52,7 +56,7 @@ Result assemble(const Request& request) {
 }
 
 std::optional<std::string> read_source(const Sources& sources, const std::string& name) {
-  const SourceProvider provider(sources.folder, sources.texts, sources.disk);
+  const SourceProvider provider(sources.folder, sources.texts, sources.disk, sources.regular_only);
   if (const std::string* text = provider.text(name)) return *text;
   if (!sources.disk || !provider.open(name)) return std::nullopt;  // no file, or a folder
   std::string path = name;
@@ -60,6 +64,11 @@ std::optional<std::string> read_source(const Sources& sources, const std::string
     path = sources.folder + "/" + name;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
+  struct stat st;
+  if (sources.regular_only && (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    std::fclose(f);  // replaced since it was opened above
+    return std::nullopt;
+  }
   std::string text;
   char block[1 << 14];
   for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);

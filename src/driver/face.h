@@ -27,6 +27,11 @@ struct Sources {
   std::map<std::string, std::string> texts;
   /// False: only `texts` are read, never the disk.
   bool disk = true;
+  /// True: of the disk, only regular files are read; a folder, a device or a
+  /// FIFO is a file that cannot be opened ("can't open file NAME"), so a tool
+  /// never waits on a pipe or reads an endless device. The program itself
+  /// reads whatever its command line names.
+  bool regular_only = false;
 };
 
 /// Where the image and the listing go: into the Result, or to the files the

@@ -16,12 +16,14 @@
 
 namespace tarnel {
 
-std::unique_ptr<SourceFile> SourceFile::open(const std::string& path) {
+std::unique_ptr<SourceFile> SourceFile::open(const std::string& path, bool regular_only) {
   if (path.find('\0') != std::string::npos) return nullptr;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO opened for reading waits for a writer, unless the open does not block.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
   if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regular_only && !S_ISREG(st.st_mode)) ||
+      (regular_only && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
     ::close(fd);
     return nullptr;
   }

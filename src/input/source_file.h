@@ -13,9 +13,10 @@ namespace tarnel {
 
 class SourceFile {
  public:
-  /// Opens a regular file for reading; null when it cannot be opened or is a
-  /// folder.
-  static std::unique_ptr<SourceFile> open(const std::string& path);
+  /// Opens a file for reading; null when it cannot be opened or is a folder.
+  /// With `regular_only`, anything but a regular file (a device, a FIFO, a
+  /// socket) is refused too, without waiting for a FIFO's writer.
+  static std::unique_ptr<SourceFile> open(const std::string& path, bool regular_only = false);
   /// A source whose bytes are `text`, which must outlive it.
   static std::unique_ptr<SourceFile> from_text(std::string_view text);
   ~SourceFile();

@@ -38,8 +38,9 @@ std::string normal(const std::string& path) {
 
 }  // namespace
 
-SourceProvider::SourceProvider(std::string folder, const std::map<std::string, std::string>& texts, bool disk)
-    : folder_(is_current(folder) ? std::string() : std::move(folder)), disk_(disk) {
+SourceProvider::SourceProvider(std::string folder, const std::map<std::string, std::string>& texts, bool disk,
+                               bool regular_only)
+    : folder_(is_current(folder) ? std::string() : std::move(folder)), disk_(disk), regular_only_(regular_only) {
   for (const auto& [path, text] : texts)
     if (!path.empty()) texts_[resolve(path)] = &text;
 }
@@ -63,7 +64,7 @@ const std::string* SourceProvider::text(const std::string& name) const {
 std::unique_ptr<SourceFile> SourceProvider::open(const std::string& name) const {
   if (const std::string* held = text(name)) return SourceFile::from_text(*held);
   if (!disk_) return nullptr;
-  return SourceFile::open(on_disk(name));
+  return SourceFile::open(on_disk(name), regular_only_);
 }
 
 }  // namespace tarnel

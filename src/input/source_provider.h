@@ -17,8 +17,10 @@ class SourceProvider {
   SourceProvider() = default;
   /// Names resolve against `folder`; a text of `texts` (by path, relative
   /// ones resolving against `folder`) shadows the disk, which is read only
-  /// when `disk`. The texts must outlive the provider.
-  SourceProvider(std::string folder, const std::map<std::string, std::string>& texts, bool disk);
+  /// when `disk`, and then only its regular files when `regular_only`. The
+  /// texts must outlive the provider.
+  SourceProvider(std::string folder, const std::map<std::string, std::string>& texts, bool disk,
+                 bool regular_only = false);
 
   /// The source `name` names, or null when there is none (or it is a folder).
   std::unique_ptr<SourceFile> open(const std::string& name) const;
@@ -36,6 +38,7 @@ class SourceProvider {
   std::string folder_;                               // empty: the process's current folder
   std::map<std::string, const std::string*> texts_;  // by resolved path
   bool disk_ = true;
+  bool regular_only_ = false;
 };
 
 }  // namespace tarnel

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -253,6 +254,30 @@ TEST(Face, TextsInMemoryShadowTheDisk) {
         db 6
 )",
         "statement main.a51:1 0000: 05");
+}
+
+TEST(Face, ToolsReadOnlyRegularFilesOfTheDisk) {
+  // A FIFO with no writer would block the run, a device never ends: with
+  // regular_only each is a file that cannot be opened, as a folder is.
+  const tarnel::tests::ScratchFolder scratch;
+  const fs::path fifo = scratch.path() / "pipe.inc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(scratch.path() / "folder.inc");
+  scratch.write("plain.inc", "        db 1\n");
+  for (const std::string& name : {fifo.string(), std::string("/dev/zero"), std::string("folder.inc")}) {
+    Request request = request_for("main.a51");
+    request.sources.folder = scratch.path().string();
+    request.sources.regular_only = true;
+    request.sources.texts["main.a51"] = "        .include \"" + name + "\"\n        .include \"plain.inc\"\n";
+    const Result result = assemble(request);
+    EXPECT_NE(result.console.find("line 1 : can't open file " + name), std::string::npos) << result.console;
+    ASSERT_EQ(result.record.statements.size(), 1u) << name;
+    EXPECT_FALSE(read_source(request.sources, name)) << name;
+  }
+  Request request = request_for("plain.inc");
+  request.sources.folder = scratch.path().string();
+  request.sources.regular_only = true;
+  EXPECT_EQ(read_source(request.sources, "plain.inc"), "        db 1\n");
 }
 
 TEST(Face, AnOverLongLineCountsAsOneLineOfTheText) {
