@@ -10,9 +10,11 @@
 # tarnel reads include names relative to the folder it runs in: that is the
 # main source's folder, as when you run tarnel there, or WORKING_DIRECTORY.
 # The source tree is never written. A change to the main source, to any file
-# it includes (found from the .include lines, also those of included files)
-# or to tarnel makes the image again; a failed assembly fails the build and
-# leaves no image, listing or HEX behind.
+# it includes (those the assembler opened, also from included files) or to
+# tarnel-image, which holds the assembler, makes the image again; a failed
+# assembly fails the build and leaves no image, listing or HEX behind. An
+# output that is a link is replaced by a file of its own, never written
+# through.
 #
 # The target's properties TARNEL_IMAGE, TARNEL_LISTING and TARNEL_HEX hold
 # the outputs' paths (empty when not made).
@@ -56,9 +58,9 @@ function(tarnel_add_image target source)
 
   add_custom_command(
     OUTPUT "${image}" ${listing} ${hex}
-    COMMAND tarnel::image --tarnel "$<TARGET_FILE:tarnel::tarnel>" --dir "${folder}" ${options}
+    COMMAND tarnel::image --dir "${folder}" ${options}
             --depfile "${out}/${stem}.d" -o "${out}" "${source}"
-    DEPENDS "${source}" "$<TARGET_FILE:tarnel::tarnel>" "$<TARGET_FILE:tarnel::image>"
+    DEPENDS "${source}" "$<TARGET_FILE:tarnel::image>"
     DEPFILE "${out}/${stem}.d"
     COMMENT "Assembling ${name} with tarnel"
     VERBATIM)

@@ -15,8 +15,11 @@
 # included files, makes the image again (OUTPUT_FOLDER/NAME.d records them),
 # and a failed assembly leaves no image, listing or HEX behind.
 #
-# TARNEL, TARNEL_IMAGE and SREC_CAT name the programs; by default those
-# installed beside this file, and srec_cat on PATH.
+# TARNEL_IMAGE and SREC_CAT name the programs that the rule runs; by
+# default the tarnel-image installed beside this file, which holds the
+# assembler, and srec_cat on PATH. TARNEL names the installed tarnel, for
+# rules of your own. An image, listing or HEX that is a link is replaced by
+# a file of its own, never written through.
 #
 # make splits file names at blanks: the sources, the output folder and the
 # programs need paths without them. Installed under a path with a blank,
@@ -42,8 +45,8 @@ tarnel_outputs = $(addprefix $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)),\
 define tarnel_image
 $(if $(filter --hex,$(3)),$(if $(shell command -v $(SREC_CAT)),,$(error tarnel_image($(2)): --hex needs srec_cat, \
   from the package srecord (apt-get install srecord), or SREC_CAT set to it)))
-$(call tarnel_outputs,$(1),$(2),$(3)) &: $(call tarnel_source,$(2)) $$(wildcard $$(TARNEL) $$(TARNEL_IMAGE))
-	$$(TARNEL_IMAGE) --tarnel $$(TARNEL) --srec-cat $$(SREC_CAT) $(3) \
+$(call tarnel_outputs,$(1),$(2),$(3)) &: $(call tarnel_source,$(2)) $$(wildcard $$(TARNEL_IMAGE))
+	$$(TARNEL_IMAGE) --srec-cat $$(SREC_CAT) $(3) \
 	  --depfile $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d -o $(1) $(2)
 -include $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d
 endef

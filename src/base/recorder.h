@@ -28,6 +28,8 @@ class Recorder {
   virtual void included(bool opened) = 0;
   /// A value did not fit its field: `byte` is what is encoded.
   virtual void cut(Field field, std::int16_t value, std::uint8_t byte) = 0;
+  /// An ORG statement is about to emit `count` bytes of 0FFh fill.
+  virtual void org_fill(int count) = 0;
 
  protected:
   ~Recorder() = default;

@@ -82,6 +82,7 @@ struct Statement {
   int size;                         // its number of code bytes
   std::vector<std::uint8_t> bytes;  // its code bytes: in a record of pass 2 only
   bool listed;                      // false for the bytes of a line with a syntax error
+  int fill = 0;                     // how many of its bytes, its last ones, are the 0FFh fill of an ORG
 };
 
 enum class LabelKind {

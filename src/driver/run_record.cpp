@@ -10,6 +10,7 @@ void RunRecord::begin_pass(int pass) {
   record_.statements.clear();
   record_.cuts.clear();
   mark_ = 0;
+  fill_ = 0;
   image_mark_ = output_.out_file.written();
 }
 
@@ -26,12 +27,13 @@ int RunRecord::file() {
 void RunRecord::close_statement(bool listed) {
   const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
   if (!listed && size == 0) return;
-  face::Statement statement{file(), line(), mark_, size, {}, listed};
+  face::Statement statement{file(), line(), mark_, size, {}, listed, fill_};
   if (run_.pass == 2) {
     output_.out_file.copy_since(image_mark_, statement.bytes);
     statement.size = static_cast<int>(statement.bytes.size());
   }
   record_.statements.push_back(std::move(statement));
+  fill_ = 0;
   mark_ = loc_.vcode_loc;
   image_mark_ = output_.out_file.written();
 }

@@ -37,6 +37,7 @@ class RunRecord final : public Recorder {
   void include(std::string_view target) override;
   void included(bool opened) override;
   void cut(Field field, std::int16_t value, std::uint8_t byte) override;
+  void org_fill(int count) override { fill_ += count; }
 
  private:
   int file();  // the current file's index in the record
@@ -54,6 +55,7 @@ class RunRecord final : public Recorder {
 
   std::uint16_t mark_ = 0;      // where the next statement's bytes start
   std::size_t image_mark_ = 0;  // and how many image bytes were written then
+  int fill_ = 0;                // of the bytes since mark_, the ORG fill
   int pending_include_ = -1;    // the include being pushed
   std::unordered_map<std::string, int> file_of_name_;
   std::string last_name_;  // the name file() found last, and its index

@@ -42,6 +42,8 @@ void Actions::org(std::uint16_t target) {
     diag_.yyerror(msg::kBadOrg);
     return;
   }
+  if (recorder) [[unlikely]]
+    recorder->org_fill(target - loc_.code_loc);
   for (unsigned a = loc_.code_loc; a < target; ++a) output_.emit(0xFF);
 }
 

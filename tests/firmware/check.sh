@@ -225,14 +225,16 @@ if make -C "$work/make/project" TARNEL_MK="$prefix/share/tarnel/tarnel.mk" SREC_
 fi
 grep -q 'srecord' "$work/no-srec_cat-make.log" || { cat "$work/no-srec_cat-make.log"; fail "make: the error does not name srecord"; }
 
-echo "== tarnel-image: a line too long for the listing gives the whole image as HEX, and says so"
+echo "== tarnel-image: a line too long for the listing: the HEX still leaves out only the fill"
 image_tool=$prefix/libexec/tarnel/tarnel-image
 mkdir -p "$work/long/src"
 { printf 'MOV R7,A ; %0220d\n' 0; printf 'ORG 1\nORG 8\nNOP\n'; } >"$work/long/src/long.a51"
-if "$image_tool" --tarnel "$tarnel" --hex -o "$work/long/out" "$work/long/src/long.a51" >"$work/long.log" 2>&1; then
-  srec_cat "$work/long/out/long.hex" -intel -o "$work/long/from_hex.bin" -binary
-  cmp -s "$work/long/from_hex.bin" "$work/long/out/long.bin" || fail "tarnel-image: the HEX is not the whole image"
-  grep -q 'holds the whole image' "$work/long.log" || fail "tarnel-image: no word on the whole image"
+if "$image_tool" --hex -o "$work/long/out" "$work/long/src/long.a51" >"$work/long.log" 2>&1; then
+  grep -q 'List str overflow' "$work/long.log" || fail "tarnel-image: tarnel's word on the long line is not shown"
+  long_ranges=$(srec_info "$work/long/out/long.hex" -intel | sed -n '/^Data:/,$p' | sed 's/^Data: *//; s/^ *//')
+  [[ $long_ranges == $'0000 - 0000\n0008 - 0008' ]] || fail "tarnel-image: the long line's HEX holds $long_ranges"
+  srec_cat "$work/long/out/long.hex" -intel -fill 0xFF 0 9 -o "$work/long/from_hex.bin" -binary
+  cmp -s "$work/long/from_hex.bin" "$work/long/out/long.bin" || fail "tarnel-image: the HEX does not hold the image's bytes"
   [[ ! -e $work/long/out/long.lst ]] || fail "tarnel-image: a listing it was not asked for is left"
 else
   cat "$work/long.log"; fail "tarnel-image: the long line failed"
@@ -240,14 +242,14 @@ fi
 
 echo "== tarnel-image: the source's own folder as the output folder is refused, the source kept"
 cp "$work/long/src/long.a51" "$work/long/kept.a51"
-if "$image_tool" --tarnel "$tarnel" -o "$work/long/src" "$work/long/src/long.a51" >"$work/same.log" 2>&1; then
+if "$image_tool" -o "$work/long/src" "$work/long/src/long.a51" >"$work/same.log" 2>&1; then
   fail "tarnel-image: the source's folder was taken as the output folder"
 fi
 cmp -s "$work/long/src/long.a51" "$work/long/kept.a51" || fail "tarnel-image: the source was changed"
 # A source that is a link of the user's own, named from another folder.
 mkdir -p "$work/long/linked"
 ln -s ../kept.a51 "$work/long/linked/prog.a51"
-if "$image_tool" --tarnel "$tarnel" -o "$work/long/linked/." "$work/long/linked/prog.a51" >"$work/same.log" 2>&1; then
+if "$image_tool" -o "$work/long/linked/." "$work/long/linked/prog.a51" >"$work/same.log" 2>&1; then
   fail "tarnel-image: the folder of a linked source was taken as the output folder"
 fi
 [[ $(readlink "$work/long/linked/prog.a51") == ../kept.a51 ]] || fail "tarnel-image: the link that is the source was replaced"
@@ -256,7 +258,7 @@ echo "== tarnel-image: output read by a program that quits early (make | head): 
 mkdir -p "$work/pipe"
 printf '        LJMP nowhere\n%.0s' {1..3000} >"$work/pipe/bad.a51"  # pages of messages, printed as pass 2 runs
 set +o pipefail
-"$image_tool" --tarnel "$tarnel" --listing -o "$work/pipe/out" "$work/pipe/bad.a51" 2>&1 | head -c 1 >/dev/null
+"$image_tool" --listing -o "$work/pipe/out" "$work/pipe/bad.a51" 2>&1 | head -c 1 >/dev/null
 status=${PIPESTATUS[0]}
 set -o pipefail
 ((status != 0)) || fail "tarnel-image: the failed assembly read through a closed pipe succeeded"

@@ -1,37 +1,30 @@
-// The code ranges that the HEX of a firmware build holds, read from the
-// listings that tarnel itself writes: every byte but the fill of ORG, also
-// where code bytes are 0FFh themselves.
+// The code ranges that the HEX of a firmware build holds, taken from the
+// record of the run: every byte but the fill of ORG, also where code bytes
+// are 0FFh themselves and where the listing cannot show them.
 #include "image/code_ranges.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/scratch.h"
+#include "driver/face.h"
 
 using tarnel::image::Range;
 
 namespace {
 
-struct Assembled {
-  std::string listing;
-  std::size_t image_size = 0;
-};
-
-// Assembles `source` with a listing in a scratch folder.
-Assembled assemble(const std::string& source) {
-  const tarnel::tests::ScratchFolder scratch;
-  scratch.write("prog.a51", source);
-  tarnel::tests::RunResult run = scratch.run({"prog", "l"});
-  EXPECT_EQ(run.status, 0) << run.console;
-  return {scratch.read("prog.lst"), std::filesystem::file_size(scratch.path() / "prog.bin")};
+// Runs `source` as prog.a51 from memory, its outputs in memory.
+tarnel::face::Result assemble(const std::string& source) {
+  tarnel::face::Request request = tarnel::face::request_for("prog", true);
+  request.sources.disk = false;
+  request.sources.texts["prog.a51"] = source;
+  return tarnel::face::assemble(request);
 }
 
 struct RangeCase {
   const char* what;
-  const char* source;
+  std::string source;
   std::vector<Range> code;
 };
 
@@ -48,6 +41,8 @@ const RangeCase kRangeCases[] = {
      "        DB 0FFh\n"
      "table:  DB 0FFh, 0FFh, 01h, 0FFh\n",
      {{0x00, 0x03}, {0x0B, 0x0C}, {0x30, 0x33}, {0x40, 0x45}}},
+    {"a one-byte ORG gap keeps its two ranges apart", "NOP\nORG 2\nNOP\n", {{0x00, 0x01}, {0x02, 0x03}}},
+    {"a one-byte ORG gap between bytes 0FFh", "MOV R7,A\nORG 2\nDB 0FFh\n", {{0x00, 0x01}, {0x02, 0x03}}},
     {"twelve and thirteen bytes 0FFh of DB",
      "DB 0FFh,0FFh,0FFh,0FFh,0FFh,0FFh,0FFh,0FFh,0FFh,0FFh,0FFh,0FFh\n"
      "ORG 20h\n"
@@ -58,70 +53,50 @@ const RangeCase kRangeCases[] = {
      "NOP\n{ a comment\n  over two lines } ORG 8\nNOP\n",
      {{0x00, 0x01}, {0x08, 0x09}}},
     {"a { } comment that mentions ORG ends on a code line of byte 0FFh", "NOP\n{ org\n } MOV R7,A\n", {{0x00, 0x02}}},
+    {"an ORG whose address stands on a later line, past a { } comment", "NOP\nORG { the\n vector } 8\nNOP\n",
+     {{0x00, 0x01}, {0x08, 0x09}}},
+    {"an ORG through an EQU name", "VEC EQU 4\nNOP\nORG VEC\nNOP\n", {{0x00, 0x01}, {0x04, 0x05}}},
+    {"a source line too long for the listing", "NOP\nORG 4 ; " + std::string(220, 'x') + "\nDB 0FFh\nNOP\n",
+     {{0x00, 0x01}, {0x04, 0x06}}},
     {"DB strings and local labels, no ORG", "_1: DB 'ORG', 0FFh\n DW 0FFFFh\n", {{0x00, 0x06}}},
+    {"DS moves no code", "NOP\nbuf: DS 4\nNOP\n", {{0x00, 0x02}}},
     {"only fill", "ORG 5\n", {}},
     {"nothing", "; no code\n", {}},
 };
 
-TEST(CodeRanges, EveryByteButTheFillOfOrg) {
-  for (const auto& c : kRangeCases) {
-    SCOPED_TRACE(c.what);
-    Assembled a = assemble(c.source);
-    tarnel::image::ListingRanges r = tarnel::image::read_listing(a.listing, a.image_size);
-    EXPECT_TRUE(r.readable) << a.listing;
-    EXPECT_EQ(r.code, c.code) << a.listing;
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.what; }
+
+class CodeRanges : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(CodeRanges, EveryByteButTheFillOfOrg) {
+  const RangeCase& c = GetParam();
+  const tarnel::face::Result r = assemble(c.source);
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::optional<std::vector<Range>> code = tarnel::image::code_ranges(r.record, r.image.size());
+  ASSERT_TRUE(code) << r.listing;
+  EXPECT_EQ(*code, c.code) << r.listing;
+  // Outside the ranges the image holds only the fill.
+  std::size_t at = 0;
+  for (const Range& range : *code) {
+    EXPECT_EQ(r.image.substr(at, range.begin - at).find_first_not_of('\xFF'), std::string::npos);
+    at = range.end;
   }
+  EXPECT_EQ(r.image.substr(at).find_first_not_of('\xFF'), std::string::npos);
 }
 
-TEST(CodeRanges, ListingOutOfStepIsNotRead) {
-  // A source line too long for the listing leaves its bytes on the next
-  // statement's line, after the padding: the listing no longer shows each
-  // statement's bytes, and the HEX must then take the whole image.
-  Assembled a = assemble("NOP\nDB 0FFh ; " + std::string(220, 'x') + "\nNOP\n");
-  EXPECT_FALSE(tarnel::image::read_listing(a.listing, a.image_size).readable) << a.listing;
+INSTANTIATE_TEST_SUITE_P(Sources, CodeRanges, testing::ValuesIn(kRangeCases));
 
-  EXPECT_TRUE(tarnel::image::read_listing("0000 00                                 NOP\n", 1).readable);
-  EXPECT_FALSE(tarnel::image::read_listing("0000 00                                 NOP\n", 2).readable);
-  const char* broken[] = {
-      "0001 00                                 NOP\n",                          // does not start at 0
-      "0000 FF FF FF FF FF FF FF FF FF FF FF FF \n",                            // bytes without their statement
-      "0000 00 XY                              NOP\n",                          // not a byte field
-      "0000 FF FF FF FF FF FF FF FF FF FF FF FF FF                    DB 1\n",  // 13 fields on a line
-      "short\n",
-  };
-  for (const char* listing : broken) {
-    SCOPED_TRACE(listing);
-    EXPECT_FALSE(tarnel::image::read_listing(listing, 1).readable);
-  }
-}
+TEST(CodeRangesOfRecord, NothingWithoutPassTwoOrWhenTheBytesDoNotAddUp) {
+  const tarnel::face::Result failed = assemble("NOP\nMOV A,\n");
+  EXPECT_EQ(failed.record.pass, 1);
+  EXPECT_FALSE(tarnel::image::code_ranges(failed.record, failed.image.size()));
 
-TEST(CodeRanges, OrgStatementText) {
-  struct {
-    const char* text;
-    bool org;
-  } cases[] = {
-      {"        ORG 0030h\n", true},
-      {"org 10h ; comment\n", true},
-      {"gap: Org 10h\n", true},
-      {"gap : ORG 10h\n", true},
-      {"_1:ORG 10h\n", true},
-      {"{ a comment } ORG 10h\n", true},
-      {" comment's end } ORG 10h\n", true},  // began inside a { } comment
-      {"ORGAN: DB 0FFh\n", false},
-      {"ORGX 10h\n", false},
-      {"DB 0FFh ; ORG\n", false},
-      {"DB '}' ; ORG\n", false},
-      {"MOV R7,A // org\n", false},
-      {"end } MOV R7,A\n", false},
-      {"a: b: ORG 10h\n", false},
-      {"; ORG 10h\n", false},
-      {"\n", false},
-      {"", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(tarnel::image::is_org_statement(c.text), c.org);
-  }
+  const tarnel::face::Result r = assemble("NOP\nORG 3\nNOP\n");
+  ASSERT_EQ(r.image.size(), 4u);
+  EXPECT_TRUE(tarnel::image::code_ranges(r.record, 4));
+  EXPECT_FALSE(tarnel::image::code_ranges(r.record, 5));
+  EXPECT_FALSE(tarnel::image::code_ranges(r.record, 3));
+  EXPECT_FALSE(tarnel::image::code_ranges(tarnel::face::Record{}, 0));
 }
 
 }  // namespace

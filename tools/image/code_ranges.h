@@ -1,10 +1,12 @@
-// The code ranges of an image, read from its listing: every byte the
-// listing shows, less the 0FFh fill of ORG statements.
+// The code ranges of an image, from the record of the run that wrote it:
+// every statement's bytes, less the 0FFh fill of ORG statements.
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include <optional>
 #include <vector>
+
+#include "driver/face.h"
 
 namespace tarnel::image {
 
@@ -15,28 +17,12 @@ struct Range {
   bool operator==(const Range&) const = default;
 };
 
-/// What a listing says about its image.
-struct ListingRanges {
-  /// False when the listing does not read as one line per byte group and
-  /// statement, its addresses running on from 0 and its bytes adding up to
-  /// the image's size; the ranges are then empty. A statement whose source
-  /// line was too long for the listing ("List str overflow") mostly leaves it
-  /// so, but not always: the console must be watched for that message too.
-  bool readable = false;
-  /// The bytes of the statements other than ORG, in order, adjacent ones joined.
-  std::vector<Range> code;
-};
-
-/// Reads a listing as tarnel writes it, with the size of its image. A statement is taken for an ORG, and
-/// its bytes for fill, when all its bytes are 0FFh and the source text on its
-/// last listing line is an ORG statement, with or without a label. A text
-/// that began inside a { } comment (it shows a '}' outside comments and
-/// strings, or a comment or string that does not end on the line) is read
-/// from after its first '}'. An ORG whose address is on a later line than
-/// the word ORG is not seen: its fill counts as code.
-ListingRanges read_listing(std::string_view listing, std::size_t image_size);
-
-/// Whether `text`, the source text of a listed statement, is an ORG statement.
-bool is_org_statement(std::string_view text);
+/// The bytes of the statements of the record's pass 2, in image order, the
+/// fill of ORG left out and adjacent ranges joined; the image is the
+/// statements' bytes one after another, so a range is counted in image
+/// bytes, not in addresses. Nothing when the record holds no pass 2 or its
+/// statements do not add up to `image_size` bytes: then the code cannot be
+/// told from the fill.
+std::optional<std::vector<Range>> code_ranges(const face::Record& record, std::size_t image_size);
 
 }  // namespace tarnel::image
