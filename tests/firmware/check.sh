@@ -229,12 +229,13 @@ echo "== tarnel-image: a line too long for the listing: the HEX still leaves out
 image_tool=$prefix/libexec/tarnel/tarnel-image
 mkdir -p "$work/long/src"
 { printf 'MOV R7,A ; %0220d\n' 0; printf 'ORG 1\nORG 8\nNOP\n'; } >"$work/long/src/long.a51"
-if "$image_tool" --hex -o "$work/long/out" "$work/long/src/long.a51" >"$work/long.log" 2>&1; then
+if "$image_tool" --hex --listing -o "$work/long/out" "$work/long/src/long.a51" >"$work/long.log" 2>&1; then
   grep -q 'List str overflow' "$work/long.log" || fail "tarnel-image: tarnel's word on the long line is not shown"
   long_ranges=$(srec_info "$work/long/out/long.hex" -intel | sed -n '/^Data:/,$p' | sed 's/^Data: *//; s/^ *//')
   [[ $long_ranges == $'0000 - 0000\n0008 - 0008' ]] || fail "tarnel-image: the long line's HEX holds $long_ranges"
   srec_cat "$work/long/out/long.hex" -intel -fill 0xFF 0 9 -o "$work/long/from_hex.bin" -binary
   cmp -s "$work/long/from_hex.bin" "$work/long/out/long.bin" || fail "tarnel-image: the HEX does not hold the image's bytes"
+  "$image_tool" --hex -o "$work/long/out" "$work/long/src/long.a51" >"$work/long.log" 2>&1 || fail "tarnel-image: HEX alone failed"
   [[ ! -e $work/long/out/long.lst ]] || fail "tarnel-image: a listing it was not asked for is left"
 else
   cat "$work/long.log"; fail "tarnel-image: the long line failed"
