@@ -59,7 +59,9 @@ TEST(IncludedFiles, WhatTheAssemblerIncludes) {
 TEST(IncludedFiles, NestedOnceEachNamedFromTheLookupFolder) {
   const tarnel::tests::ScratchFolder scratch;
   const std::string dir = scratch.path().string();
-  scratch.write("main.a51", ".include \"inc/a.inc\"\nNOP\n.include \"./b.inc\"\n.include \"inc/a.inc\"\n");
+  scratch.write("main.a51",
+                ".include \"inc/a.inc\"\nNOP\n.include \"./b.inc\"\n.include \"inc/a.inc\"\n.include \"inc/../b.inc\"\n"
+                ".include \"inc//a.inc\"\n");
   // Names in inc/a.inc are relative to the folder the run looks names up in, not to inc/.
   std::filesystem::create_directories(scratch.path() / "inc");
   scratch.write("inc/a.inc", ".include \"inc/c.inc\"\n");

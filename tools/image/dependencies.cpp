@@ -25,11 +25,12 @@ std::string escaped(const std::string& path) {
 
 std::vector<std::string> included_files(const face::Record& record) {
   std::vector<std::string> found;
-  std::set<int> seen;
+  std::set<std::string> seen;  // two names ("a.inc", "./a.inc") may resolve to one path
   for (const face::Include& include : record.includes) {
     const int file = include.target_file;
-    if (file < 0 || file >= static_cast<int>(record.files.size()) || !seen.insert(file).second) continue;
-    found.push_back(record.files[static_cast<std::size_t>(file)].path);
+    if (file < 0 || file >= static_cast<int>(record.files.size())) continue;
+    const std::string& path = record.files[static_cast<std::size_t>(file)].path;
+    if (seen.insert(path).second) found.push_back(path);
   }
   return found;
 }

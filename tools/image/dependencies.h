@@ -12,8 +12,8 @@
 namespace tarnel::image {
 
 /// Every file the run included and opened, also through included files,
-/// each once, in the order first met: its path as the run resolved it
-/// (File::path). An include that could not be opened is left out: it
+/// each path once (names that resolve to one path count once), in the order
+/// first met: its path as the run resolved it (File::path). An include that could not be opened is left out: it
 /// failed the assembly.
 std::vector<std::string> included_files(const face::Record& record);
 
