@@ -120,3 +120,9 @@ echo "  peak RSS, stream1m minus program64k (KB): $((rssk[stream1m] - rssk[progr
 echo "  instructions per line, stream50k and stream1m: $((ir[stream50k] / lines[stream50k])) and $((ir[stream1m] / lines[stream1m]))"
 echo
 echo "profiles: callgrind_annotate $work/NAME.callgrind"
+
+# The firmware build through tarnel.mk against a plain tarnel rule.
+echo
+echo "== make -j8 through tarnel.mk (tarnel-image) against a plain tarnel rule"
+cmake --build "$build" -j"$jobs" --target tarnel_image >/dev/null
+TARNEL=$tarnel TARNEL_IMAGE=${TARNEL_IMAGE:-$build/tools/image/tarnel-image} bash "$root/bench/image_make.sh"

@@ -48,5 +48,6 @@ $(if $(filter --hex,$(3)),$(if $(shell command -v $(SREC_CAT)),,$(error tarnel_i
 $(call tarnel_outputs,$(1),$(2),$(3)) &: $(call tarnel_source,$(2)) $$(wildcard $$(TARNEL_IMAGE))
 	$$(TARNEL_IMAGE) --srec-cat $$(SREC_CAT) $(3) \
 	  --depfile $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d -o $(1) $(2)
+$(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d: ;
 -include $(patsubst %/,%,$(1))/$(call tarnel_stem,$(2)).d
 endef
