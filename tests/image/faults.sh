@@ -151,6 +151,18 @@ helper "ulimit -f 1" -- --hex -o "$work/o-hexsize" "$src/hexbig.a51"
 expect 1 "srec_cat could not write $work/o-hexsize/hexbig.hex"
 empty "$work/o-hexsize"
 
+row="ulimit -f: the dependency file is larger than the limit"
+mkdir -p "$src/many"
+for ((i = 0; i < 40; ++i)); do
+  f=$(printf 'many/an_include_with_a_rather_long_name_%02d.inc' "$i")
+  : >"$src/$f"
+  printf '.include "%s"\n' "$f"
+done >"$src/many.a51"
+helper "ulimit -f 1" -- --depfile "$work/o-depsize/many.d" -o "$work/o-depsize" "$src/many.a51"
+expect 1 "cannot write $work/o-depsize/many.d: File too large; no image is left"
+empty "$work/o-depsize"
+no_tmp
+
 row="an include name holding a newline prints one line of the helper's own"
 helper -- --depfile "$work/o-forge/forge.d" -o "$work/o-forge" "$src/forge.a51"
 expect 1 "no image is left"
