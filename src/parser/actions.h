@@ -67,6 +67,7 @@ class Actions {
   [[gnu::cold, gnu::noinline]] void record_cuts(int rule, const std::int16_t* v);
   [[gnu::cold, gnu::noinline]] void record_label(std::string_view name, std::uint16_t value, bool ds);
   [[gnu::cold, gnu::noinline]] void record_cut(bool cut, Recorder::Field field, std::int16_t value);
+  [[gnu::cold, gnu::noinline]] void record_org_fill(int count);
   void org(std::uint16_t target);
   [[gnu::cold, gnu::noinline]] void include_file();
   void emit_string(bool words);

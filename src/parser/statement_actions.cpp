@@ -36,6 +36,8 @@ void Actions::include_file() {
   if (recorder) recorder->included(opened);
 }
 
+void Actions::record_org_fill(int count) { recorder->org_fill(count); }
+
 // Fills with 0xFF from code_loc up to the target; a target below it is refused.
 void Actions::org(std::uint16_t target) {
   if (target < loc_.code_loc) {
@@ -43,7 +45,7 @@ void Actions::org(std::uint16_t target) {
     return;
   }
   if (recorder) [[unlikely]]
-    recorder->org_fill(target - loc_.code_loc);
+    record_org_fill(target - loc_.code_loc);
   for (unsigned a = loc_.code_loc; a < target; ++a) output_.emit(0xFF);
 }
 
