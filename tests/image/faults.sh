@@ -195,6 +195,15 @@ for f in good.bin good.lst good.d; do
 done
 [[ $(cat "$work/elsewhere.bin") == kept && $(cat "$work/elsewhere.lst") == kept ]] || fail "a linked file was written"
 
+row="an image that is a link to /dev/full is replaced, not written through"
+mkdir -p "$work/o-devlink"
+ln -s /dev/full "$work/o-devlink/good.bin"
+helper -- -o "$work/o-devlink" "$src/good.a51"
+expect 0 ""
+[[ -f $work/o-devlink/good.bin && ! -L $work/o-devlink/good.bin && -s $work/o-devlink/good.bin ]] ||
+  fail "good.bin is not a file of its own"
+[[ -c /dev/full ]] || fail "/dev/full is no longer a device"
+
 chmod 755 "$work/readonly"
 if ((failures)); then
   echo "$failures failed"
