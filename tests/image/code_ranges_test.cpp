@@ -53,16 +53,20 @@ const RangeCase kRangeCases[] = {
      "NOP\n{ a comment\n  over two lines } ORG 8\nNOP\n",
      {{0x00, 0x01}, {0x08, 0x09}}},
     {"a { } comment that mentions ORG ends on a code line of byte 0FFh", "NOP\n{ org\n } MOV R7,A\n", {{0x00, 0x02}}},
-    {"an ORG whose address stands on a later line, past a { } comment", "NOP\nORG { the\n vector } 8\nNOP\n",
+    {"an ORG whose address stands on a later line, past a { } comment",
+     "NOP\nORG { the\n vector } 8\nNOP\n",
      {{0x00, 0x01}, {0x08, 0x09}}},
     {"an ORG through an EQU name", "VEC EQU 4\nNOP\nORG VEC\nNOP\n", {{0x00, 0x01}, {0x04, 0x05}}},
-    {"a source line too long for the listing", "NOP\nORG 4 ; " + std::string(220, 'x') + "\nDB 0FFh\nNOP\n",
+    {"a source line too long for the listing",
+     "NOP\nORG 4 ; " + std::string(220, 'x') + "\nDB 0FFh\nNOP\n",
      {{0x00, 0x01}, {0x04, 0x06}}},
-    {"code that runs past 64 KB counts in image bytes", "NOP\nORG 0FFF0h\n" + [] {
-       std::string nops;
-       for (int i = 0; i < 40; ++i) nops += "NOP\n";
-       return nops;
-     }(),
+    {"code that runs past 64 KB counts in image bytes",
+     "NOP\nORG 0FFF0h\n" +
+         [] {
+           std::string nops;
+           for (int i = 0; i < 40; ++i) nops += "NOP\n";
+           return nops;
+         }(),
      {{0x00, 0x01}, {0xFFF0, 0x10018}}},
     {"DB strings and local labels, no ORG", "_1: DB 'ORG', 0FFh\n DW 0FFFFh\n", {{0x00, 0x06}}},
     {"DS moves no code", "NOP\nbuf: DS 4\nNOP\n", {{0x00, 0x02}}},

@@ -69,7 +69,8 @@ void check_dependencies(const tarnel::face::Result& result) {
     if (!seen.insert(file).second) fail("an included file named twice");
   }
   for (const tarnel::face::Include& include : result.record.includes)
-    if (include.target_file >= 0 && !seen.count(result.record.files[static_cast<std::size_t>(include.target_file)].path))
+    if (include.target_file >= 0 &&
+        !seen.count(result.record.files[static_cast<std::size_t>(include.target_file)].path))
       fail("an opened include left out");
   const tarnel::image::DependencyText depend = tarnel::image::dependency_text("out/m.bin", files);
   if (depend.unwritable) {
