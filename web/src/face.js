@@ -169,6 +169,56 @@ export function unpackResult(bytes, { raw = false } = {}) {
   };
 }
 
+const OVERFLOW = encoder.encode("List str overflow\n");
+
+// Whether the console bytes hold the line "List str overflow".
+function hasOverflow(bytes) {
+  for (let at = bytes.indexOf(OVERFLOW[0]); at >= 0; at = bytes.indexOf(OVERFLOW[0], at + 1)) {
+    if ((at === 0 || bytes[at - 1] === 10) && OVERFLOW.every((b, i) => bytes[at + i] === b)) return true;
+  }
+  return false;
+}
+
+/** A result cut for the page to show (made in the worker, so that the
+ *  page's thread never unpacks half a million messages): `consoleBytes` the
+ *  whole console text, `console` its first `limit` lines, `consoleLines`
+ *  how many it has and `consoleTail` its last ten (the summary), and
+ *  `listOverflow` whether it says a line was too long for the listing; the first `limit` findings and diagnostics, with
+ *  `findingsTotal` and `diagnosticsTotal`; and `marks`, for each file
+ *  (by index) with a finding, "error" or "warning", the worst of them. */
+export function shownResult(bytes, limit) {
+  const full = unpackResult(bytes, { raw: true });
+  const consoleBytes = full.console;
+  let lines = 0;
+  let head = consoleBytes.length;
+  const ends = [];  // where the last lines end
+  for (let at = consoleBytes.indexOf(10); at >= 0; at = consoleBytes.indexOf(10, at + 1)) {
+    if (++lines === limit) head = at + 1;
+    ends.push(at);
+    if (ends.length > 11) ends.shift();
+  }
+  const tailStart = lines > limit && ends.length > 10 ? Math.max(head, ends[0] + 1) : consoleBytes.length;
+  if (consoleBytes.length && consoleBytes[consoleBytes.length - 1] !== 10) lines++;
+  const marks = {};
+  for (const f of full.findings) if (marks[f.file] !== "error") marks[f.file] = f.severity;
+  const { record } = full;
+  return {
+    status: full.status,
+    image: full.image,
+    listing: full.listing === null ? null : decoder.decode(full.listing),
+    consoleBytes,
+    console: decoder.decode(consoleBytes.subarray(0, head)),
+    consoleLines: lines,
+    consoleTail: decoder.decode(consoleBytes.subarray(tailStart)),
+    listOverflow: hasOverflow(consoleBytes),
+    findings: full.findings.slice(0, limit),
+    findingsTotal: full.findings.length,
+    diagnosticsTotal: record.diagnostics.length,
+    record: { ...record, diagnostics: record.diagnostics.slice(0, limit) },
+    marks,
+  };
+}
+
 /** The command line that assembles `main`, with a listing when asked. */
 export function argumentsFor(main, { listing = false } = {}) {
   return listing ? [main, "l"] : [main];

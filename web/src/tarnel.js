@@ -4,6 +4,8 @@
 // `files` maps names to texts (an object or a Map), `main` is the file the
 // command line names. More options: `check` adds the checker's findings,
 // `raw` keeps the console text and the listing as bytes (face.js).
+// `limit` (a number of lines) answers with the result cut for showing
+// (shownResult in face.js) instead.
 // tarnel.run(files, args) takes the whole command line after the program
 // name instead, as the program does.
 import { argumentsFor, packRequest, unpackResult } from "./face.js";
@@ -13,11 +15,11 @@ export function createTarnel(workerUrl = "worker.js") {
   const waiting = new Map();
   let next = 1;
   worker.onmessage = (event) => {
-    const { id, result, error } = event.data;
+    const { id, result, shown, error } = event.data;
     const call = waiting.get(id);
     waiting.delete(id);
     if (error !== undefined) call.reject(new Error(error));
-    else call.resolve(unpackResult(result, call.options));
+    else call.resolve(shown ?? unpackResult(result, call.options));
   };
   worker.onerror = (event) => {
     for (const call of waiting.values()) call.reject(new Error(event.message || "the worker failed"));
@@ -29,7 +31,7 @@ export function createTarnel(workerUrl = "worker.js") {
     const id = next++;
     return new Promise((resolve, reject) => {
       waiting.set(id, { resolve, reject, options });
-      worker.postMessage({ id, request }, [request.buffer]);
+      worker.postMessage({ id, request, limit: options.limit }, [request.buffer]);
     });
   }
 

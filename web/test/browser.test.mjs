@@ -12,7 +12,9 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { packProgram } from "../src/program.js";
 import { launchChromium } from "./chromium.mjs";
+import { haveTools, imageHex } from "./cli.mjs";
 import { serve } from "./serve.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -20,6 +22,10 @@ const root = path.resolve(here, "..", "..");
 const webDir = path.resolve(process.env.TARNEL_WEB ?? path.join(root, "build", "web"));
 const golden = path.join(root, "tests", "golden", "cases", "example_clock");
 const screenshot = process.env.TARNEL_SCREENSHOT ?? path.join(os.tmpdir(), "tarnel-playground.png");
+
+const examples = Object.fromEntries(
+  ["clock.a51", "board.inc", "sort.a51"].map((n) => [n, fs.readFileSync(path.join(root, "examples", n), "utf8")]),
+);
 
 const bytesOfHex = (text) =>
   Uint8Array.from(text.replace(/#.*$/gm, "").match(/[0-9A-Fa-f]{2}/g) ?? [], (d) => parseInt(d, 16));
@@ -123,8 +129,13 @@ test("the downloads are the program's image and listing, and Intel HEX of the co
   assert.equal(lst.bytes.toString("utf8"), fs.readFileSync(path.join(golden, "out", "clock.lst"), "utf8"));
   const hex = await take("#download-hex");
   assert.equal(hex.name, "clock.hex");
-  assert.match(hex.bytes.toString(), /^:020000040000FA\n:03000000020030CB\n/);
+  assert.match(hex.bytes.toString(), /^:03000000020030CB\n/);
   assert.match(hex.bytes.toString(), /:00000001FF\n$/);
+  // Byte for byte what tarnel-image --hex writes: no extended-address record.
+  if (haveTools) {
+    const cli = imageHex({ "clock.a51": examples["clock.a51"], "board.inc": examples["board.inc"] }, "clock.a51");
+    assert.equal(hex.bytes.toString("latin1"), cli.hex);
+  }
 });
 
 test("an error and a trap planted in the source are marked on their lines, with their messages", async () => {
@@ -198,10 +209,246 @@ test("the screenshot, and a phone's screen without sideways scrolling", async ()
   await summary(phone, "0 errors");
   const widths = await phone.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   assert.ok(widths[0] <= widths[1], `the page is ${widths[0]} pixels wide on a screen of ${widths[1]}`);
-  const [source, output] = await phone.evaluate(() =>
-    [".source", ".output"].map((s) => document.querySelector(s).getBoundingClientRect()),
+  // The source, the listing and the console are views of their own, each
+  // the screen's width; the listing can hide its byte columns.
+  const rect = (selector) => phone.evaluate((s) => document.querySelector(s).getBoundingClientRect().toJSON(), selector);
+  const visible = (selector) => phone.isVisible(selector);
+  assert.ok(await visible("#editor .cm-content"));
+  assert.ok(!(await visible("#listing")) && !(await visible("#console")));
+  await phone.tap("[data-view='output']");
+  assert.ok(await visible("#listing .cm-line"));
+  assert.ok(!(await visible("#editor")));
+  assert.ok((await rect(".output")).width > 350, "the listing has the screen's width");
+  const start = (lines) => lines.find((l) => l.startsWith("0030 "));
+  const listed = () => phone.$$eval("#listing .cm-line", (lines) => lines.map((l) => l.textContent));
+  assert.match(start(await listed()), /^0030 75 81 5F +start:/);
+  await phone.tap("#hide-bytes");
+  assert.equal(start(await listed()), "0030 start:  MOV SP,#60h-1");
+  await phone.tap("[data-view='console-box']");
+  assert.ok(await visible("#console"));
+  assert.ok(!(await visible("#listing")));
+  // Touch targets of 44 pixels at least.
+  const small = await phone.$$eval("button:not([hidden]), select", (all) =>
+    all
+      .filter((b) => b.offsetParent !== null)
+      .map((b) => [b.id || b.textContent, b.getBoundingClientRect()])
+      .filter(([, r]) => r.width < 44 || r.height < 44)
+      .map(([name]) => name),
   );
-  assert.ok(output.top >= source.bottom, "the listing is below the source");
+  assert.deepEqual(small, []);
   if (process.env.TARNEL_PHONE_SCREENSHOT) await phone.screenshot({ path: process.env.TARNEL_PHONE_SCREENSHOT, fullPage: true });
   await phone.close();
+});
+
+// ---------------------------------------------------------------------------
+// The page as a new user tries it: each test in a fresh browser context
+// (its own storage), on a program given by a link.
+
+const linkTo = (files, active = Object.keys(files)[0]) =>
+  server.url + "#" + packProgram({ files: Object.entries(files), active });
+
+async function freshPage(options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 860 }, acceptDownloads: true, ...options });
+  const p = await context.newPage();
+  p.on("pageerror", (error) => assert.fail("the page failed: " + error.message));
+  return p;
+}
+
+const runs = (p) => p.evaluate(() => Number(document.body.dataset.runs ?? 0));
+async function nextRun(p, before) {
+  await p.waitForFunction((n) => Number(document.body.dataset.runs ?? 0) > n, before, { timeout: 30000 });
+}
+
+async function typeAtEnd(p, text) {
+  await p.click("#editor .cm-content");
+  await p.keyboard.press("Control+End");
+  await p.keyboard.type(text);
+}
+
+const editorText = (p) => p.evaluate(() => [...document.querySelectorAll("#editor .cm-line")].map((l) => l.textContent).join("\n"));
+
+test("half a million messages: the first lines shown, the rest counted and downloadable, no long task", async () => {
+  const source = "x: NOP\n".repeat(1000);
+  const p = await freshPage();
+  await p.goto(linkTo({ "x.a51": source }));
+  await summary(p, "499500 errors");
+  await p.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({ type: "longtask" });
+  });
+  const before = await runs(p);
+  await typeAtEnd(p, ";");
+  await nextRun(p, before);
+  await p.waitForTimeout(300);  // the tasks after the run is shown: marks, layout
+  const longest = Math.max(0, ...(await p.evaluate(() => window.longTasks)));
+  console.log(`the longest task: ${longest} ms`);
+  assert.ok(longest <= 100, `a task of ${longest} ms on the page's thread`);
+  const shown = await p.$eval("#console", (e) => e.textContent.split("\n").length);
+  assert.ok(shown <= 401, `${shown} lines shown`);
+  const more = await p.textContent("#console-more-text");
+  const [, count] = /^… (\d+) more lines$/.exec(more);
+  assert.match(await p.textContent("#messages-more"), /^… \d+ more messages are not marked on the lines$/);
+  const [download] = await Promise.all([p.waitForEvent("download"), p.click("#download-console")]);
+  const whole = fs.readFileSync(await download.path(), "latin1");
+  assert.equal(whole.split("\n").length - 1, Number(count) + 400);
+  assert.match(whole, /\n499500 errors\n/);
+  await p.context().close();
+});
+
+test("work is kept: in the browser's storage, and one step back from an example or New", async () => {
+  const p = await freshPage();
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  await typeAtEnd(p, "; mine");
+  await p.waitForFunction(() => (localStorage.getItem("tarnel.program") ?? "").length > 0 && location.hash.length > 10);
+  await p.waitForTimeout(500);
+  // The plain address again: the program as it was left.
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  await typeAtEnd(p, "");
+  assert.match(await editorText(p), /; mine$/);
+  // An example in its place, then Back.
+  await p.selectOption("#examples", "sort.a51");
+  await p.waitForSelector("#tabs .tab.active[data-file='sort.a51']");
+  assert.match(await p.textContent("#notice"), /Back brings your files back/);
+  await p.goBack();
+  await p.waitForSelector("#tabs .tab.active[data-file='clock.a51']");
+  await typeAtEnd(p, "");
+  assert.match(await editorText(p), /; mine$/);
+  // New, then Back.
+  await p.click("#new");
+  await p.waitForSelector("#tabs .tab.active[data-file='main.a51']");
+  assert.deepEqual(await p.$$eval("#tabs .tab[data-file]", (t) => t.map((x) => x.dataset.file)), ["main.a51"]);
+  assert.equal(await editorText(p), "");
+  await p.goBack();
+  await p.waitForSelector("#tabs .tab.active[data-file='clock.a51']");
+  await typeAtEnd(p, "");
+  assert.match(await editorText(p), /; mine$/);
+  await p.context().close();
+});
+
+test("a link that cannot be read says so, leaves the address as it was, and shows the last program", async () => {
+  const big = "nop\n".repeat(17 * 256 * 1024);  // 17 MB
+  const cases = [
+    [server.url + "#code=AAAA", /cannot be read: the link is cut or damaged/],
+    [linkTo({ "a.a51": "nop\n".repeat(300) }).slice(0, -12), /cannot be read/],
+    [linkTo({ "big.a51": big }), /unpacks to more than 16 MB/],
+  ];
+  for (const [link, said] of cases) {
+    const p = await freshPage();
+    await p.goto(link);
+    await summary(p, "0 errors");
+    assert.match(await p.textContent("#notice"), said);
+    await p.waitForTimeout(600);  // past the pause after which the page writes the address
+    assert.equal(p.url(), link);
+    assert.deepEqual(await p.$$eval("#tabs .tab[data-file]", (t) => t.map((x) => x.dataset.file)), ["clock.a51", "board.inc"]);
+    await p.context().close();
+  }
+});
+
+test("typing in the label and indent style: each line where it belongs; Tab to the next column stop", async () => {
+  const p = await freshPage();
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  await p.click("#new");
+  await p.waitForSelector("#tabs .tab.active[data-file='main.a51']");
+  await p.click("#editor .cm-content");
+  for (const [i, line] of ["        NOP", "X EQU 5", "start:  NOP", "Y EQU 6"].entries()) {
+    if (i) await p.keyboard.press("Enter");
+    await p.keyboard.type(line);
+  }
+  assert.equal(await editorText(p), "        NOP\nX EQU 5\nstart:  NOP\nY EQU 6");
+  await p.keyboard.press("Enter");
+  await p.keyboard.type("loop:");
+  await p.keyboard.press("Tab");
+  await p.keyboard.type("sjmp loop");
+  await p.keyboard.press("Enter");
+  await p.keyboard.type("ret");
+  assert.equal(await editorText(p), "        NOP\nX EQU 5\nstart:  NOP\nY EQU 6\nloop:   sjmp loop\n        ret");
+  await summary(p, "0 errors");
+  await p.context().close();
+});
+
+test("runs that stop or fail: the summary says why, the listing pane too, and nothing downloads", async () => {
+  const labels = Array.from({ length: 1500 }, (_, i) => `l${i}: nop`).join("\n") + "\n";
+  const cases = [
+    ["a fatal stop", labels, "fatal: symbol table overflow - TARNEL aborted", /the run stopped in pass 1: fatal: symbol table overflow/],
+    ["a pass 1 error", "        bogus\n", "1 errors", /pass 2 runs only when pass 1 finds no error/],
+    ["a pass 2 error", "        MOV DPTR,#5/0\n", "1 errors", null],
+  ];
+  const p = await freshPage();
+  for (const [what, source, said, note] of cases) {
+    await p.goto(linkTo({ "t.a51": source }));
+    await p.reload();
+    await summary(p, said);
+    if (note) assert.match(await p.textContent("#listing .cm-placeholder"), note, what);
+    for (const id of ["#download-bin", "#download-lst", "#download-hex"]) assert.ok(await p.isDisabled(id), `${what}: ${id}`);
+    assert.match(await p.textContent("#download-note"), /^No downloads: the run (stopped|failed)/, what);
+  }
+  await p.context().close();
+});
+
+test("an error in an included file marks its tab and the main tab; the cursor line follows the tab", async () => {
+  const p = await freshPage();
+  const board = examples["board.inc"].split("\n");
+  await p.goto(linkTo({ "clock.a51": examples["clock.a51"], "board.inc": board.slice(0, 3).join("\n") + "\n  bogus\n" + board.slice(3).join("\n") }));
+  await summary(p, "1 errors");
+  for (const name of ["clock.a51", "board.inc"]) {
+    await p.waitForSelector(`#tabs .tab.has-error[data-file='${name}'] .mark[aria-label='has errors']`);
+  }
+  await p.click("#tabs .tab[data-file='board.inc']");
+  await p.click("#editor .cm-content");
+  await p.keyboard.press("Control+Home");
+  await p.keyboard.press("ArrowDown");
+  await p.waitForFunction(() => document.getElementById("cursor-info").textContent.startsWith("board.inc line 2"));
+  await p.click("#tabs .tab[data-file='clock.a51']");
+  await p.waitForFunction(() => document.getElementById("cursor-info").textContent.startsWith("clock.a51 line"));
+  await p.context().close();
+});
+
+test("the main file renamed without a dot is refused, with the command line's rule", async () => {
+  const p = await freshPage();
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  const said = [];
+  p.on("dialog", (dialog) => {
+    said.push(dialog.message());
+    dialog.type() === "prompt" ? dialog.accept("prog") : dialog.accept();
+  });
+  await p.focus("#tabs .tab[data-file='clock.a51']");
+  await p.keyboard.press("F2");
+  await p.waitForFunction(() => true);
+  assert.equal(said.length, 2);
+  assert.match(said[1], /tarnel adds \.a51 to a source name without a dot/);
+  assert.deepEqual(await p.$$eval("#tabs .tab[data-file]", (t) => t.map((x) => x.dataset.file)), ["clock.a51", "board.inc"]);
+  await summary(p, "0 errors");
+  await p.context().close();
+});
+
+test("a dropped file keeps its bytes as the command line reads them: Latin-1 as Latin-1, UTF-8 as UTF-8", async () => {
+  for (const [encoding, bytes] of [["latin1", [0xe9]], ["utf8", [0xc3, 0xa9]]]) {
+    const p = await freshPage();
+    await p.goto(linkTo({ "main.a51": '.include "text.inc"\n' }));
+    await summary(p, "1 errors");
+    const content = Array.from(Buffer.from("        DB 'é'\n", encoding));
+    const before = await runs(p);
+    await p.evaluate((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(data)], "text.inc"));
+      document.getElementById("editor").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, content);
+    await nextRun(p, before);
+    await summary(p, "0 errors");
+    const [download] = await Promise.all([p.waitForEvent("download"), p.click("#download-bin")]);
+    assert.deepEqual([...fs.readFileSync(await download.path())], bytes, encoding);
+    assert.equal((await p.$$("#tabs .tab[data-file='text.inc'] .badge")).length, encoding === "latin1" ? 1 : 0);
+    // Through a shared link the bytes stay the same.
+    await p.waitForTimeout(500);
+    const again = await p.context().newPage();
+    await again.goto(p.url());
+    await summary(again, "0 errors");
+    const [second] = await Promise.all([again.waitForEvent("download"), again.click("#download-bin")]);
+    assert.deepEqual([...fs.readFileSync(await second.path())], bytes, encoding + " through the link");
+    await p.context().close();
+  }
 });
