@@ -233,6 +233,14 @@ export function runPacked(module, request) {
   return module.HEAPU8.slice(result, result + module._tarnel_result_size());
 }
 
+/** The instruction table of an instantiated module: for each opcode but
+ *  0A5h, { opcode, mnemonic, operands, bytes, cycles, does }. */
+export function instructionsOf(module) {
+  const at = module._tarnel_instructions();
+  const u = new Unpacker(module.HEAPU8.slice(at, at + module._tarnel_result_size()));
+  return u.list(() => ({ opcode: u.word(), mnemonic: u.text(), operands: u.text(), bytes: u.word(), cycles: u.word(), does: u.text() }));
+}
+
 /** A face over an instantiated module, for Node and the worker. */
 export function faceOf(module) {
   return {
@@ -241,6 +249,9 @@ export function faceOf(module) {
     },
     assemble(files, main, options = {}) {
       return this.run(files, argumentsFor(main, options), options);
+    },
+    instructions() {
+      return instructionsOf(module);
     },
   };
 }

@@ -9,7 +9,7 @@ import { indentUnit } from "@codemirror/language";
 import { setDiagnostics, lintGutter } from "@codemirror/lint";
 import { basicSetup } from "codemirror";
 import examples from "tarnel:examples";
-import { assistance } from "./assist.js";
+import { assistance, tableOf } from "./assist.js";
 import { indentation, tabKeys } from "./editing.js";
 import { a51, a51Highlight } from "./language.js";
 import { createTarnel } from "./tarnel.js";
@@ -27,6 +27,9 @@ import {
 
 const tarnel = createTarnel();
 window.tarnel = tarnel;
+// The instruction table behind the editor's explanations, once the worker has it.
+let instructionTable = null;
+tarnel.instructions().then((list) => (instructionTable = tableOf(list)), () => {});
 
 const $ = (id) => document.getElementById(id);
 
@@ -67,7 +70,13 @@ const sourceExtensions = [
   a51,
   a51Highlight,
   lintGutter(),
-  assistance({ lastRun: () => last, activeFile: () => active, goTo: (name, line) => goTo(name, line) }),
+  assistance({
+    lastRun: () => last,
+    activeFile: () => active,
+    goTo: (name, line) => goTo(name, line),
+    table: () => instructionTable,
+    showSignature: (s) => showSignature(s),
+  }),
   EditorView.contentAttributes.of({ "aria-label": "Source" }),
   EditorView.updateListener.of((update) => {
     if (update.docChanged) {
@@ -329,7 +338,9 @@ function readOnlyView(parent, label, extensions) {
       extensions: [
         theme,
         EditorState.readOnly.of(true),
-        EditorView.contentAttributes.of({ "aria-label": label, tabindex: "0", "aria-readonly": "true" }),
+        // Reachable from the keyboard (arrows move, Enter follows a listing
+        // line), without a phone's keyboard coming up.
+        EditorView.contentAttributes.of({ "aria-label": label, tabindex: "0", "aria-readonly": "true", inputmode: "none" }),
         ...extensions,
       ],
     }),
@@ -530,6 +541,27 @@ function goTo(name, lineNumber) {
   const line = doc.line(Math.min(Math.max(lineNumber, 1), doc.lines));
   editor.dispatch({ selection: { anchor: line.from }, effects: EditorView.scrollIntoView(line.from, { y: "center" }) });
   editor.focus();
+}
+
+/** The forms of the instruction being typed, under the editor: its
+ *  operands, the one being typed in bold, its size, cycles and meaning. */
+function showSignature(s) {
+  const box = $("signature");
+  box.hidden = !s;
+  if (!s) return;
+  box.replaceChildren();
+  for (const f of s.forms) {
+    const row = document.createElement("div");
+    row.append(f.mnemonic + " ");
+    (f.operands ? f.operands.split(",") : []).forEach((operand, k) => {
+      if (k) row.append(",");
+      const part = document.createElement(k === s.operand ? "b" : "span");
+      part.textContent = operand;
+      row.append(part);
+    });
+    row.append(` — ${f.bytes} B, ${f.cycles} c: ${f.does}`);
+    box.append(row);
+  }
 }
 
 // ---------------------------------------------------------------------------

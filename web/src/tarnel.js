@@ -6,6 +6,7 @@
 // `raw` keeps the console text and the listing as bytes (face.js).
 // `limit` (a number of lines) answers with the result cut for showing
 // (shownResult in face.js) instead.
+// tarnel.instructions() -> the instruction table (face.js, instructionsOf).
 // tarnel.run(files, args) takes the whole command line after the program
 // name instead, as the program does.
 import { argumentsFor, packRequest, unpackResult } from "./face.js";
@@ -15,28 +16,33 @@ export function createTarnel(workerUrl = "worker.js") {
   const waiting = new Map();
   let next = 1;
   worker.onmessage = (event) => {
-    const { id, result, shown, error } = event.data;
+    const { id, result, shown, instructions, error } = event.data;
     const call = waiting.get(id);
     waiting.delete(id);
     if (error !== undefined) call.reject(new Error(error));
-    else call.resolve(shown ?? unpackResult(result, call.options));
+    else call.resolve(instructions ?? shown ?? unpackResult(result, call.options));
   };
   worker.onerror = (event) => {
     for (const call of waiting.values()) call.reject(new Error(event.message || "the worker failed"));
     waiting.clear();
   };
 
-  function run(files, args, options = {}) {
-    const request = packRequest(files, args, options);
+  function ask(message, transfer = [], options = {}) {
     const id = next++;
     return new Promise((resolve, reject) => {
       waiting.set(id, { resolve, reject, options });
-      worker.postMessage({ id, request, limit: options.limit }, [request.buffer]);
+      worker.postMessage({ id, ...message }, transfer);
     });
+  }
+
+  function run(files, args, options = {}) {
+    const request = packRequest(files, args, options);
+    return ask({ request, limit: options.limit }, [request.buffer], options);
   }
 
   return {
     run,
+    instructions: () => ask({ instructions: true }),
     assemble(files, main, options = {}) {
       return run(files, argumentsFor(main, options), options);
     },

@@ -4,9 +4,10 @@
 // { id, error }. Requests are run one at a time, in the order they came.
 // With { limit }, the result comes unpacked and cut for the page
 // (shownResult in face.js), so that a run of half a million messages never
-// reaches the page's thread whole.
+// reaches the page's thread whole. { id, instructions: true } is answered
+// by { id, instructions }, the instruction table.
 import createTarnel from "tarnel-wasm";
-import { runPacked, shownResult } from "./face.js";
+import { instructionsOf, runPacked, shownResult } from "./face.js";
 
 function load() {
   return createTarnel({ locateFile: (name) => new URL(name, self.location.href).href });
@@ -25,6 +26,10 @@ function describe(error) {
 self.onmessage = async (event) => {
   const { id, request, limit } = event.data;
   try {
+    if (event.data.instructions) {
+      self.postMessage({ id, instructions: instructionsOf(await module) });
+      return;
+    }
     const result = runPacked(await module, request);
     if (limit) {
       const shown = shownResult(result, limit);

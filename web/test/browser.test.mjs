@@ -452,3 +452,40 @@ test("a dropped file keeps its bytes as the command line reads them: Latin-1 as 
     await p.context().close();
   }
 });
+
+test("the editor explains: hover on an instruction and a label, go to definition, completion, the forms being typed", async () => {
+  const p = await freshPage();
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  const hoverOn = async (line, word) => {
+    await p.mouse.move(0, 0);
+    await p.locator(`#editor .cm-line:has-text("${line}") span`, { hasText: new RegExp(`^${word}$`) }).first().hover();
+    await p.waitForSelector(".cm-tarnel-hover");
+    return p.textContent(".cm-tarnel-hover");
+  };
+  const ljmpLine = clockLines.findIndex((l) => l.includes("LJMP start")) + 1;
+  await cursorTo(p, ljmpLine);
+  const ljmp = await hoverOn("LJMP start", "LJMP");
+  assert.match(ljmp, /^LJMP addr16 — 3 bytes, 2 cycles: .+\n0000: 02 00 30$/);
+  // F12 on "start" goes to its line.
+  await p.keyboard.press("End");
+  await p.keyboard.press("F12");
+  await p.waitForFunction((l) => document.getElementById("cursor-info").textContent.startsWith(`clock.a51 line ${l} `), startLine);
+  const label = await hoverOn("start:", "start");
+  assert.match(label, new RegExp(`^start = 0030h, a code label, defined at clock\\.a51 line ${startLine}$`));
+  // Completion of a mnemonic, and of a label in the operands.
+  await typeAtEnd(p, "\ndjn");
+  await p.waitForSelector(".cm-tooltip-autocomplete");
+  assert.ok((await p.$$eval(".cm-tooltip-autocomplete li", (l) => l.map((x) => x.textContent))).some((t) => t.startsWith("DJNZ")));
+  await p.waitForTimeout(100);  // the list takes keys a moment after it opens
+  await p.keyboard.press("ArrowDown");
+  await p.keyboard.press("Enter");
+  // The forms of DJNZ while its operands are typed, the one being typed in bold.
+  await p.keyboard.type(" r7,sta");
+  await p.waitForSelector("#signature:not([hidden])");
+  assert.match(await p.textContent("#signature"), /DJNZ Rn,rel/);
+  assert.equal(await p.textContent("#signature div:has-text('DJNZ Rn') b"), "rel");
+  await p.click(".cm-tooltip-autocomplete li:has-text('start')");
+  assert.match(await editorText(p), /\n {8}DJNZ r7,start$/);
+  await p.context().close();
+});
