@@ -12,6 +12,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 import { packProgram } from "../src/program.js";
 import { launchChromium } from "./chromium.mjs";
 import { haveTools, imageHex } from "./cli.mjs";
@@ -488,4 +489,94 @@ test("the editor explains: hover on an instruction and a label, go to definition
   await p.click(".cm-tooltip-autocomplete li:has-text('start')");
   assert.match(await editorText(p), /\n {8}DJNZ r7,start$/);
   await p.context().close();
+});
+
+test("the first screen: what the page does, the examples by what they show, the banner folded, the version", async () => {
+  const p = await freshPage();
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  assert.match(await p.textContent("#intro"), /^\s*Assembles as you type\. Each listing line shows the address, the code bytes and the source line\.\s*$/);
+  const options = await p.$$eval("#examples option", (o) => o.map((x) => x.textContent));
+  assert.ok(options.includes("sort.a51: sorts sixteen numbers in internal RAM and searches them"), options.join(" | "));
+  assert.ok(!(await p.isVisible("#console .banner")));
+  await p.click("#banner-toggle");
+  assert.ok(await p.isVisible("#console .banner"));
+  assert.equal(await p.getAttribute("#banner-toggle", "aria-expanded"), "true");
+  assert.equal(await p.textContent("#version"), `version ${JSON.parse(fs.readFileSync(path.join(here, "..", "package.json"), "utf8")).version}`);
+  await p.context().close();
+});
+
+test("from the keyboard: the file tabs, the output tabs, the listing; a focus ring; the cursor line not announced", async () => {
+  const p = await freshPage();
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  assert.deepEqual(await p.$$eval("#tabs .tab[data-file]", (t) => t.map((x) => x.getAttribute("aria-controls"))), ["editor", "editor"]);
+  assert.equal(await p.getAttribute("#cursor-info", "aria-live"), null);
+  // Arrow keys between the file tabs; Delete closes an included file.
+  await p.focus("#tabs .tab[data-file='clock.a51']");
+  await p.keyboard.press("ArrowRight");
+  await p.waitForSelector("#tabs .tab.active[data-file='board.inc']");
+  assert.equal(await p.evaluate(() => document.activeElement.dataset.file), "board.inc");
+  p.once("dialog", (d) => d.accept());
+  await p.keyboard.press("Delete");
+  await p.waitForFunction(() => !document.querySelector("#tabs .tab[data-file='board.inc']"));
+  // The output tabs by arrow keys; the listing and the image take the focus.
+  await p.focus("[data-pane='listing']");
+  await p.keyboard.press("ArrowRight");
+  assert.ok(await p.isVisible("#hex"));
+  assert.equal(await p.getAttribute("[data-pane='hex']", "aria-controls"), "hex");
+  await p.keyboard.press("ArrowLeft");
+  assert.ok(await p.isVisible("#listing"));
+  await p.focus("#listing .cm-content");
+  assert.equal(await p.evaluate(() => document.activeElement.closest("#listing") !== null), true);
+  // Enter on a listing line goes to its source line.
+  await p.keyboard.press("Control+Home");
+  for (let i = 0; i < 3; i++) await p.keyboard.press("ArrowDown");
+  await p.keyboard.press("Enter");
+  await p.waitForFunction(() => document.activeElement.closest("#editor") !== null);
+  assert.match(await p.textContent("#cursor-info"), /^clock\.a51 line \d+ — 00/);
+  // The editor shows a ring while it has the focus.
+  const ring = await p.$eval("#editor .cm-editor", (e) => getComputedStyle(e).outlineStyle);
+  assert.equal(ring, "solid");
+  await p.context().close();
+});
+
+test("the colours: the system's by default, light or dark as chosen, kept", async () => {
+  const p = await freshPage({ colorScheme: "light" });
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  const background = () => p.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  const light = await background();
+  await p.selectOption("#theme", "dark");
+  assert.notEqual(await background(), light);
+  await p.reload();
+  await summary(p, "0 errors");
+  assert.equal(await p.inputValue("#theme"), "dark");
+  assert.notEqual(await background(), light);
+  await p.context().close();
+});
+
+test("offline: once loaded, the page reloads and assembles without the network", async () => {
+  const p = await freshPage();
+  await p.goto(server.url);
+  await summary(p, "0 errors");
+  await p.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    // Every file in the cache before the network goes.
+    const names = await caches.keys();
+    const cache = await caches.open(names.find((n) => n.startsWith("tarnel-")));
+    for (let i = 0; i < 100 && (await cache.keys()).length < 6; i++) await new Promise((r) => setTimeout(r, 50));
+  });
+  await p.context().setOffline(true);
+  await p.reload();
+  await summary(p, "0 errors");
+  assert.match(await p.textContent("#version"), /^version \d+\.\d+\.\d+$/);
+  await p.context().close();
+});
+
+test("each file of the page has its .gz beside it", () => {
+  for (const name of ["index.html", "style.css", "app.js", "worker.js", "tarnel.wasm", "sw.js"]) {
+    const file = path.join(webDir, name);
+    assert.deepEqual(zlib.gunzipSync(fs.readFileSync(file + ".gz")), fs.readFileSync(file), name);
+  }
 });
