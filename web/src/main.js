@@ -398,6 +398,7 @@ function show(result, sources, main) {
   }
   last = { result, sources, main, fileOf, byLine, owner, marks };
   document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
+  if (document.body.dataset.runs === "1") performance.mark("tarnel: first result");
 
   setSummary(summaryOf(result), result.status === 0 && !record.stopped ? "ok" : "failed");
   showConsole(result);
