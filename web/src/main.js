@@ -137,8 +137,12 @@ function select(name) {
 // ---------------------------------------------------------------------------
 // The file tabs: arrow keys move between them, F2 renames, Delete closes.
 
+let tabsShown = "";  // what the tabs show now: not made again for the same
 function renderTabs() {
   const tabs = $("tabs");
+  const shown = JSON.stringify([fileNames(), active, [...latin1], [...(last?.marks ?? [])]]);
+  if (shown === tabsShown) return;
+  tabsShown = shown;
   const focused = document.activeElement?.closest?.("#tabs .tab")?.dataset.file;
   tabs.replaceChildren();
   fileNames().forEach((name, i) => {
