@@ -152,6 +152,7 @@ function renderTabs() {
     tab.setAttribute("role", "tab");
     tab.setAttribute("aria-selected", String(name === active));
     tab.setAttribute("aria-controls", "editor");
+    tab.setAttribute("aria-keyshortcuts", i > 0 ? "F2 Delete" : "F2");
     tab.tabIndex = name === active ? 0 : -1;
     tab.dataset.file = name;
     tab.textContent = name;
@@ -757,14 +758,31 @@ function openFromAddress() {
     keepAddress = true;
     notice(`${linked.error[0].toUpperCase()}${linked.error.slice(1)}. The address is left as it was; your last program is shown.`);
   }
-  let stored = null;
-  try {
-    stored = readProgram(localStorage.getItem(STORAGE_KEY) ?? "")?.program;
-  } catch {
-    stored = null;
-  }
+  const stored = readProgram(storedFragment())?.program;
   if (stored) setProgram(stored.files, stored.active);
   else setProgram(exampleFiles(mains.includes("clock.a51") ? "clock.a51" : mains[0]), "clock.a51");
+}
+
+function storedFragment() {
+  try {
+    return localStorage.getItem(STORAGE_KEY) ?? "";
+  } catch {
+    return "";
+  }
+}
+
+/** The page opened: a link's program, with the program kept in the
+ *  storage one step back in the history when it is another. */
+function start() {
+  const link = location.hash;
+  const stored = storedFragment();
+  const other = readProgram(link)?.program && readProgram(stored)?.program && stored !== link.slice(1);
+  if (other) {
+    history.replaceState(null, "", "#" + stored);
+    history.pushState(null, "", link);
+  }
+  openFromAddress();
+  if (other) notice("The link's program is open; Back brings back the program you had.");
 }
 
 window.addEventListener("popstate", () => {
@@ -802,4 +820,4 @@ if ("serviceWorker" in navigator && location.protocol !== "file:") {
   navigator.serviceWorker.register("sw.js").catch(() => {});
 }
 
-openFromAddress();
+start();

@@ -229,7 +229,7 @@ test("the screenshot, and a phone's screen without sideways scrolling", async ()
   assert.ok(await visible("#console"));
   assert.ok(!(await visible("#listing")));
   // Touch targets of 44 pixels at least.
-  const small = await phone.$$eval("button:not([hidden]), select", (all) =>
+  const small = await phone.$$eval("button:not([hidden]), select, .tab .close", (all) =>
     all
       .filter((b) => b.offsetParent !== null)
       .map((b) => [b.id || b.textContent, b.getBoundingClientRect()])
@@ -316,6 +316,18 @@ test("work is kept: in the browser's storage, and one step back from an example 
   await p.waitForSelector("#tabs .tab.active[data-file='clock.a51']");
   await typeAtEnd(p, "");
   assert.match(await editorText(p), /; mine$/);
+  // A link to another program, opened in a new tab where this one is
+  // kept, then Back.
+  const q = await p.context().newPage();
+  await q.goto(linkTo({ "other.a51": "        NOP\n" }));
+  await summary(q, "0 errors");
+  assert.deepEqual(await q.$$eval("#tabs .tab[data-file]", (t) => t.map((x) => x.dataset.file)), ["other.a51"]);
+  assert.match(await q.textContent("#notice"), /Back brings back the program you had/);
+  await q.goBack();
+  await q.waitForSelector("#tabs .tab.active[data-file='clock.a51']");
+  await typeAtEnd(q, "");
+  assert.match(await editorText(q), /; mine$/);
+  await q.close();
   // New, then Back.
   await p.click("#new");
   await p.waitForSelector("#tabs .tab.active[data-file='main.a51']");
