@@ -92,18 +92,29 @@ export function codeBlocks(record, sourceLine) {
 }
 
 /** The Intel HEX text of the code ranges (a Map, address -> bytes): data
- *  records of 16 bytes from each range's start, 16-bit addresses, and the
- *  end record, as srec_cat writes them for tarnel-image --hex. */
-export function intelHex(blocks) {
+ *  records of 16 bytes from each range's start and the end record, as
+ *  srec_cat writes them for tarnel-image --hex. Addresses are of 16 bits;
+ *  with `wide` (an image past 64 KB) an extended-address record comes first
+ *  and before each record whose address is in another 64 KB. */
+export function intelHex(blocks, { wide = false } = {}) {
   const record = (address, type, data) => {
-    let sum = data.length + (address >> 8) + (address & 0xff) + type;
-    let text = ":" + hex2(data.length) + hex4(address) + hex2(type);
+    let sum = data.length + ((address >> 8) & 0xff) + (address & 0xff) + type;
+    let text = ":" + hex2(data.length) + hex4(address & 0xffff) + hex2(type);
     for (const b of data) (sum += b), (text += hex2(b));
     return text + hex2((0x100 - (sum & 0xff)) & 0xff) + "\n";
   };
   let out = "";
+  let upper = -1;
   for (const [start, bytes] of [...blocks.entries()].sort((a, b) => a[0] - b[0]))
-    for (let at = 0; at < bytes.length; at += 16) out += record(start + at, 0, bytes.subarray(at, at + 16));
+    for (let at = 0; at < bytes.length; at += 16) {
+      const address = start + at;
+      if (wide && address >>> 16 !== upper) {
+        upper = address >>> 16;
+        out += record(0, 4, [upper >> 8, upper & 0xff]);
+      }
+      out += record(address, 0, bytes.subarray(at, at + 16));
+    }
+  if (wide && upper < 0) out += record(0, 4, [0, 0]);
   return out + record(0, 1, []);
 }
 
@@ -221,7 +232,8 @@ export function listingOverflowed(consoleText) {
  *  list, listingOverflowed). */
 export function hexOfRun(image, listing, overflow) {
   const ranges = (!overflow && listing !== null && listingRanges(listing, image.length)) || [[0, image.length]];
-  return intelHex(new Map(ranges.filter(([b, e]) => e > b).map(([b, e]) => [b, image.subarray(b, e)])));
+  const blocks = new Map(ranges.filter(([b, e]) => e > b).map(([b, e]) => [b, image.subarray(b, e)]));
+  return intelHex(blocks, { wide: image.length > 0x10000 });
 }
 
 /** The image as rows of 16 bytes: address, bytes, and the printable ones. */

@@ -153,9 +153,16 @@ function goldenCases() {
   return out;
 }
 
+// Images past 64 KB, where the HEX takes extended-address records.
+const wideCases = [
+  ["a record across 64 KB", "        ORG 0FFFEh\n        DB 1,2,3,4\n"],
+  ["records past 64 KB", "        ORG 0FFF0h\n        DB " + Array.from({ length: 40 }, (_, i) => i + 1).join(",") + "\n"],
+  ["code, a gap, then past 64 KB", "        NOP\n        ORG 0FFF8h\n        DW 1,2,3,4,5,6,7,8,9\n"],
+].map(([name, text]) => ({ name, files: { "w.a51": text }, main: "w.a51" }));
+
 test("the page's Intel HEX is what tarnel-image --hex writes, in every golden case it takes", { skip: !haveTools && "no TARNEL_IMAGE" }, () => {
   let compared = 0;
-  for (const { name, files, main } of goldenCases()) {
+  for (const { name, files, main } of [...goldenCases(), ...wideCases]) {
     // The driver's cases are about the files on the disk, which the page has not.
     if (name.startsWith("drv_") || mainNameProblem(main)) continue;
     const bytes = Object.fromEntries(Object.entries(files).map(([n, t]) => [n, Buffer.from(t, "latin1")]));
