@@ -550,6 +550,12 @@ test("from the keyboard: the file tabs, the output tabs, the listing; a focus ri
   // The editor shows a ring while it has the focus.
   const ring = await p.$eval("#editor .cm-editor", (e) => getComputedStyle(e).outlineStyle);
   assert.equal(ring, "solid");
+  // Tab goes to the next column stop; Escape, then Tab, leaves the editor.
+  await p.keyboard.press("Tab");
+  assert.ok(await p.evaluate(() => document.activeElement.closest("#editor") !== null));
+  await p.keyboard.press("Escape");
+  await p.keyboard.press("Tab");
+  assert.ok(await p.evaluate(() => document.activeElement.closest("#editor") === null), "the focus left the editor");
   await p.context().close();
 });
 
