@@ -3,9 +3,11 @@
 // cached), the time from a keystroke to its diagnostics on a 5 000-line
 // program (the page's pause of 150 ms after typing included), and the
 // longest task on the page's thread while the 1 000 lines of "x: NOP" (half
-// a million messages) are assembled again after a keystroke. Medians of
-// several runs, and the longest task of all.
-//   node web_page_bench.mjs WEB_DIR      prints "cold MS", "keystroke MS", "longtask MS"
+// a million messages) are assembled again after a keystroke: as the
+// browser reports long tasks (those of 50 ms or more), and as the longest
+// gap between the ticks of a timer that runs all the while (which the
+// shorter tasks show too). Medians of several runs, and the longest of all.
+//   node web_page_bench.mjs WEB_DIR      prints "cold MS", "keystroke MS", "longtask MS", "gap MS"
 import { launchChromium } from "../web/test/chromium.mjs";
 import { serve } from "../web/test/serve.mjs";
 import { packProgram } from "../web/src/program.js";
@@ -60,11 +62,21 @@ try {
   }
 
   let longest = 0;
+  let gap = 0;
   {
     const p = await page(link("x.a51", "x: NOP\n".repeat(1000)));
     await p.evaluate(() => {
       window.longTasks = [0];
       new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration))).observe({ type: "longtask" });
+      window.gap = 0;
+      let last = performance.now();
+      const tick = () => {
+        const now = performance.now();
+        window.gap = Math.max(window.gap, now - last);
+        last = now;
+        window.ticking = setTimeout(tick, 1);
+      };
+      tick();
     });
     await p.click("#editor .cm-content");
     for (let i = 0; i < 5; i++) {
@@ -74,11 +86,13 @@ try {
       await p.waitForTimeout(200);
     }
     longest = await p.evaluate(() => Math.max(...window.longTasks));
+    gap = await p.evaluate(() => window.gap);
     await p.context().close();
   }
   console.log(`cold ${median(cold).toFixed(0)}  (load to the first result, median of ${cold.length})`);
   console.log(`keystroke ${median(keystroke).toFixed(0)}  (5 000 lines: key to diagnostics, the 150 ms pause included, median of ${keystroke.length})`);
   console.log(`longtask ${longest.toFixed(0)}  (the longest task on the page's thread, half a million messages; 0: none over 50 ms)`);
+  console.log(`gap ${gap.toFixed(0)}  (the longest gap between a 1 ms timer's ticks meanwhile)`);
   console.log(`chromium ${await browser.version()}`);
 } finally {
   await browser.close();

@@ -35,7 +35,7 @@ const $ = (id) => document.getElementById(id);
 
 /** How many lines of the console, and how many messages, the page shows
  *  of a run: the rest is counted, and the whole console text downloads. */
-const SHOWN_LINES = 400;
+const SHOWN_LINES = 200;
 
 // ---------------------------------------------------------------------------
 // The files: one editor state per tab, the first tab the main file.

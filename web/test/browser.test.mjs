@@ -285,13 +285,13 @@ test("half a million messages: the first lines shown, the rest counted and downl
   console.log(`the longest task: ${longest} ms`);
   assert.ok(longest <= 100, `a task of ${longest} ms on the page's thread`);
   const shown = await p.$eval("#console", (e) => e.textContent.split("\n").length);
-  assert.ok(shown <= 401, `${shown} lines shown`);
+  assert.ok(shown <= 201, `${shown} lines shown`);
   const more = await p.textContent("#console-more-text");
   const [, count] = /^… (\d+) more lines$/.exec(more);
   assert.match(await p.textContent("#messages-more"), /^… \d+ more messages are not marked on the lines$/);
   const [download] = await Promise.all([p.waitForEvent("download"), p.click("#download-console")]);
   const whole = fs.readFileSync(await download.path(), "latin1");
-  assert.equal(whole.split("\n").length - 1, Number(count) + 400);
+  assert.equal(whole.split("\n").length - 1, Number(count) + 200);
   assert.match(whole, /\n499500 errors\n/);
   await p.context().close();
 });
