@@ -9,18 +9,20 @@
 // tarnel.instructions() -> the instruction table (face.js, instructionsOf).
 // tarnel.run(files, args) takes the whole command line after the program
 // name instead, as the program does.
-import { argumentsFor, packRequest, unpackResult } from "./face.js";
+import { argumentsFor, packRequest, shownResult, unpackResult } from "./face.js";
 
 export function createTarnel(workerUrl = "worker.js") {
   const worker = new Worker(workerUrl);
   const waiting = new Map();
   let next = 1;
   worker.onmessage = (event) => {
-    const { id, result, shown, instructions, error } = event.data;
+    const { id, result, scan, instructions, error } = event.data;
     const call = waiting.get(id);
     waiting.delete(id);
     if (error !== undefined) call.reject(new Error(error));
-    else call.resolve(instructions ?? shown ?? unpackResult(result, call.options));
+    else if (instructions) call.resolve(instructions);
+    else if (scan) call.resolve(shownResult(result, call.options.limit, scan));
+    else call.resolve(unpackResult(result, call.options));
   };
   worker.onerror = (event) => {
     for (const call of waiting.values()) call.reject(new Error(event.message || "the worker failed"));

@@ -2,12 +2,12 @@
 // it: a message { id, request } (a packed request) is answered by
 // { id, result } (the packed result, its buffer handed over) or
 // { id, error }. Requests are run one at a time, in the order they came.
-// With { limit }, the result comes unpacked and cut for the page
-// (shownResult in face.js), so that a run of half a million messages never
-// reaches the page's thread whole. { id, instructions: true } is answered
+// With { limit }, the answer also holds { scan }, what the console text
+// holds (scanConsole in face.js), so that the page's thread never reads
+// half a million messages' text to cut it. { id, instructions: true } is answered
 // by { id, instructions }, the instruction table.
 import createTarnel from "tarnel-wasm";
-import { instructionsOf, runPacked, shownResult } from "./face.js";
+import { instructionsOf, runPacked, scanConsole } from "./face.js";
 
 function load() {
   return createTarnel({ locateFile: (name) => new URL(name, self.location.href).href });
@@ -31,14 +31,8 @@ self.onmessage = async (event) => {
       return;
     }
     const result = runPacked(await module, request);
-    if (limit) {
-      const shown = shownResult(result, limit);
-      const moved = [shown.consoleBytes.buffer];
-      if (shown.image) moved.push(shown.image.buffer);
-      self.postMessage({ id, shown }, moved);
-    } else {
-      self.postMessage({ id, result }, [result.buffer]);
-    }
+    const scan = limit ? scanConsole(result, limit) : undefined;
+    self.postMessage({ id, result, scan }, [result.buffer]);
   } catch (error) {
     // A module that trapped is not trusted again: the next run gets a new one.
     module = load();
