@@ -38,7 +38,7 @@ export function formsByMnemonic(table) {
   const by = new Map();
   const seen = new Set();
   for (const i of table) {
-    const operands = i.operands.replace(/\bR[0-7]\b/, "Rn").replace(/@R[01]\b/, "@Ri");
+    const operands = i.operands.replace(/@R[01]\b/, "@Ri").replace(/\bR[0-7]\b/, "Rn");
     const key = `${i.mnemonic} ${operands}`;
     if (seen.has(key)) continue;
     seen.add(key);

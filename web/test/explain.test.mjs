@@ -61,6 +61,9 @@ test("hover after pass 1 alone: the instruction's forms and its size", () => {
   const text = hoverText({ word: "MOV", isStatementWord: true, statements, record: failed.record, forms, byOpcode, place });
   assert.match(text, /^0000: 2 bytes\nMOV /);
   assert.ok(text.split("\n").length > 10, "every form of MOV");
+  assert.match(text, /^MOV @Ri,#data — 2 bytes, 1 cycle: /m);
+  assert.match(text, /^MOV Rn,#data — 2 bytes, 1 cycle: /m);
+  assert.doesNotMatch(text, /@Rn|R[0-7]\b/);
 });
 
 test("definitions by name, the case of its letters aside", () => {

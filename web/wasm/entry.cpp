@@ -162,8 +162,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_run() {
   return reinterpret_cast<const std::uint8_t*>(result_room.data());
 }
 
-/// The instruction table, packed as a result is; its size is then
-/// tarnel_result_size() too, until the next run.
+/// The instruction table, packed into the result's room (the last result
+/// is gone then); its size is tarnel_result_size(), until the next run.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_instructions() {
   Writer out(result_room);
   const auto table = tarnel::isa::instructions();
