@@ -295,6 +295,7 @@ document.addEventListener(
 // Assembly as you type: one run at a time, the newest text next.
 
 let timer = null;
+let namedProblem = null;
 let running = false;
 let again = false;
 
@@ -311,6 +312,11 @@ async function run() {
   running = true;
   const sources = texts();
   const main = fileNames()[0];
+  // A main file of a name the command line would not read (from a link):
+  // the page says why, once for each name.
+  const problem = mainNameProblem(main);
+  if (problem && problem !== namedProblem) notice(problem);
+  namedProblem = problem;
   try {
     const result = await tarnel.assemble(sources, main, { listing: true, check: true, limit: SHOWN_LINES });
     show(result, sources, main);

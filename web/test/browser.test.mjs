@@ -435,6 +435,16 @@ test("the main file renamed without a dot is refused, with the command line's ru
   assert.match(said[1], /tarnel adds \.a51 to a source name without a dot/);
   assert.deepEqual(await p.$$eval("#tabs .tab[data-file]", (t) => t.map((x) => x.dataset.file)), ["clock.a51", "board.inc"]);
   await summary(p, "0 errors");
+  // A link whose main file has such a name: the page says the rule.
+  for (const [name, said] of [
+    ["prog", /tarnel adds \.a51 to a source name without a dot/],
+    ["prog.bin", /tarnel writes prog\.bin itself/],
+  ]) {
+    await p.goto(linkTo({ [name]: "        NOP\n" }));
+    await p.reload();
+    await p.waitForFunction(() => !document.getElementById("notice").hidden);
+    assert.match(await p.textContent("#notice"), said, name);
+  }
   await p.context().close();
 });
 
