@@ -4,6 +4,10 @@
 # module and the unpacking of the result, as the page's own editor calls
 # it), against the native program's wall time on the same source, with and
 # without a listing. The target: the page within 3 times the program.
+# Then the page's own figures (web_page_bench.mjs): the cold load to the
+# first result, a keystroke to its diagnostics on a 5 000-line program, and
+# the longest task on the page's thread on half a million messages (at most
+# 100 ms).
 # usage: bench/web.sh          (builds in build-bench as bench/run.sh does,
 #                               with the web target; needs emscripten,
 #                               chromium, hyperfine and web/node_modules)
@@ -56,4 +60,10 @@ for row in "without listing|$cli|$page" "with listing|$cli_listing|$page_listing
 done
 echo "tarnel.wasm: $(stat -c %s "$build/web/tarnel.wasm") bytes (at most 409600)"
 [ "$(stat -c %s "$build/web/tarnel.wasm")" -le 409600 ] || verdict=MISSED
-echo "target (the page within 3 times the program, the module at most 400 KB): $verdict"
+
+echo "== the page's own figures (headless chromium)"
+node "$root/bench/web_page_bench.mjs" "$build/web" >web-page-figures.txt
+cat web-page-figures.txt
+longest=$(awk '$1 == "longtask" { print $2 }' web-page-figures.txt)
+[ "$longest" -le 100 ] || verdict=MISSED
+echo "target (the page within 3 times the program, the module at most 400 KB, no task over 100 ms): $verdict"

@@ -73,6 +73,22 @@ class Unpacker {
     for (let i = 0; i < out.length; i++) out[i] = item();
     return out;
   }
+  skip(bytes) {
+    this.at += bytes;
+  }
+  skipText() {
+    const n = this.word();  // read before the sum: it moves `at`
+    this.at += n;
+  }
+  /** The first `limit` items of a list, the rest passed over by `skip`
+   *  (which makes no objects): { items, total }. */
+  cutList(item, skip, limit) {
+    const total = this.word();
+    const items = new Array(Math.min(total, limit));
+    for (let i = 0; i < items.length; i++) items[i] = item();
+    for (let i = items.length; i < total; i++) skip();
+    return { items, total };
+  }
 }
 
 /** The names and texts of `files`: an object or a Map from names to texts
@@ -97,17 +113,17 @@ export function packRequest(files, args, { record = true, check = false } = {}) 
   return p.bytes();
 }
 
-function unpackRecord(u) {
+// Of a run with `limit`, the diagnostics past it are counted, not unpacked.
+function unpackRecord(u, limit = Infinity) {
   const record = { pass: u.int(), stopped: u.text() };
   record.files = u.list(() => ({ name: u.text(), path: u.text() }));
-  record.diagnostics = u.list(() => ({
-    file: u.int(),
-    line: u.int(),
-    pass: u.int(),
-    message: u.text(),
-    shown: u.text(),
-    offset: u.int(),
-  }));
+  const diagnostics = u.cutList(
+    () => ({ file: u.int(), line: u.int(), pass: u.int(), message: u.text(), shown: u.text(), offset: u.int() }),
+    () => (u.skip(12), u.skipText(), u.skipText(), u.skip(4)),
+    limit,
+  );
+  record.diagnostics = diagnostics.items;
+  record.diagnosticsTotal = diagnostics.total;
   record.statements = u.list(() => ({
     file: u.int(),
     line: u.int(),
@@ -169,6 +185,87 @@ export function unpackResult(bytes, { raw = false } = {}) {
   };
 }
 
+const OVERFLOW = encoder.encode("List str overflow\n");
+
+// Whether the console bytes hold the line "List str overflow".
+function hasOverflow(bytes) {
+  for (let at = bytes.indexOf(OVERFLOW[0]); at >= 0; at = bytes.indexOf(OVERFLOW[0], at + 1)) {
+    if ((at === 0 || bytes[at - 1] === 10) && OVERFLOW.every((b, i) => bytes[at + i] === b)) return true;
+  }
+  return false;
+}
+
+/** What a result's console text holds, found by a pass over its bytes
+ *  (in the worker, for the page): `lines` its number of lines, `head` where
+ *  its first `limit` lines end, `tail` where its last ten start, and
+ *  `overflow` whether it says a line was too long for the listing. */
+export function scanConsole(bytes, limit) {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const size = view.getUint32(12, true);
+  const text = bytes.subarray(16, 16 + size);
+  let lines = 0;
+  let head = text.length;
+  const ends = [];  // where the last eleven lines end
+  for (let at = text.indexOf(10); at >= 0; at = text.indexOf(10, at + 1)) {
+    if (++lines === limit) head = at + 1;
+    ends.push(at);
+    if (ends.length > 11) ends.shift();
+  }
+  if (text.length && text[text.length - 1] !== 10) lines++;
+  const tail = lines > limit && ends.length > 10 ? Math.max(head, ends[0] + 1) : text.length;
+  return { lines, head, tail, overflow: hasOverflow(text) };
+}
+
+/** A result cut for the page to show, from the packed result and its
+ *  scanConsole: `consoleBytes` the whole console text, `console` its first
+ *  `limit` lines, `consoleLines` how many it has, `consoleTail` its last
+ *  ten (the summary), `listOverflow`; the first `limit` findings and
+ *  diagnostics, with `findingsTotal` and `diagnosticsTotal`; and `marks`,
+ *  for each file (by index) with a finding, "error" or "warning", the worst
+ *  of them. The rest of a half a million messages is passed over, never
+ *  made into objects. */
+export function shownResult(bytes, limit, scan = scanConsole(bytes, limit)) {
+  const u = new Unpacker(bytes);
+  const status = u.int();
+  const hasImage = u.word() !== 0;
+  const hasListing = u.word() !== 0;
+  const consoleBytes = u.raw();
+  const image = u.raw().slice();
+  const listingBytes = u.raw();
+  const record = unpackRecord(u, limit);
+  const marks = {};
+  const mark = (file, severity) => marks[file] !== "error" && (marks[file] = severity);
+  const findings = u.cutList(
+    () => {
+      const f = { file: u.int(), line: u.int(), column: u.int(), severity: SEVERITIES[u.word()], message: u.text() };
+      mark(f.file, f.severity);
+      return f;
+    },
+    () => {
+      const file = u.int();
+      u.skip(8);
+      mark(file, SEVERITIES[u.word()]);
+      u.skipText();
+    },
+    limit,
+  );
+  return {
+    status,
+    image: hasImage ? image : null,
+    listing: hasListing ? decoder.decode(listingBytes) : null,
+    consoleBytes,
+    console: decoder.decode(consoleBytes.subarray(0, scan.head)),
+    consoleLines: scan.lines,
+    consoleTail: decoder.decode(consoleBytes.subarray(scan.tail)),
+    listOverflow: scan.overflow,
+    findings: findings.items,
+    findingsTotal: findings.total,
+    diagnosticsTotal: record.diagnosticsTotal,
+    record,
+    marks,
+  };
+}
+
 /** The command line that assembles `main`, with a listing when asked. */
 export function argumentsFor(main, { listing = false } = {}) {
   return listing ? [main, "l"] : [main];
@@ -183,6 +280,14 @@ export function runPacked(module, request) {
   return module.HEAPU8.slice(result, result + module._tarnel_result_size());
 }
 
+/** The instruction table of an instantiated module: for each opcode but
+ *  0A5h, { opcode, mnemonic, operands, bytes, cycles, does }. */
+export function instructionsOf(module) {
+  const at = module._tarnel_instructions();
+  const u = new Unpacker(module.HEAPU8.slice(at, at + module._tarnel_result_size()));
+  return u.list(() => ({ opcode: u.word(), mnemonic: u.text(), operands: u.text(), bytes: u.word(), cycles: u.word(), does: u.text() }));
+}
+
 /** A face over an instantiated module, for Node and the worker. */
 export function faceOf(module) {
   return {
@@ -191,6 +296,9 @@ export function faceOf(module) {
     },
     assemble(files, main, options = {}) {
       return this.run(files, argumentsFor(main, options), options);
+    },
+    instructions() {
+      return instructionsOf(module);
     },
   };
 }

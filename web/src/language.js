@@ -4,6 +4,7 @@
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from "@codemirror/language";
 import { Tag, tags as t } from "@lezer/highlight";
 import grammar from "tarnel:grammar";
+import { STARTS_AT_COLUMN_0 } from "./editing.js";
 import { createTokenizer } from "./highlight.js";
 
 const tokenizer = createTokenizer(grammar);
@@ -23,7 +24,7 @@ export const a51 = StreamLanguage.define({
   startState: tokenizer.startState,
   copyState: (s) => ({ ...s }),
   token: tokenizer.token,
-  languageData: { commentTokens: { line: ";" } },
+  languageData: { commentTokens: { line: ";" }, indentOnInput: STARTS_AT_COLUMN_0 },
   tokenTable: {
     mnemonic: kind.mnemonic,
     register: kind.register,

@@ -4,19 +4,24 @@
 // `files` maps names to texts (an object or a Map), `main` is the file the
 // command line names. More options: `check` adds the checker's findings,
 // `raw` keeps the console text and the listing as bytes (face.js).
+// `limit` (a number of lines) answers with the result cut for showing
+// (shownResult in face.js) instead.
+// tarnel.instructions() -> the instruction table (face.js, instructionsOf).
 // tarnel.run(files, args) takes the whole command line after the program
 // name instead, as the program does.
-import { argumentsFor, packRequest, unpackResult } from "./face.js";
+import { argumentsFor, packRequest, shownResult, unpackResult } from "./face.js";
 
 export function createTarnel(workerUrl = "worker.js") {
   const worker = new Worker(workerUrl);
   const waiting = new Map();
   let next = 1;
   worker.onmessage = (event) => {
-    const { id, result, error } = event.data;
+    const { id, result, scan, instructions, error } = event.data;
     const call = waiting.get(id);
     waiting.delete(id);
     if (error !== undefined) call.reject(new Error(error));
+    else if (instructions) call.resolve(instructions);
+    else if (scan) call.resolve(shownResult(result, call.options.limit, scan));
     else call.resolve(unpackResult(result, call.options));
   };
   worker.onerror = (event) => {
@@ -24,17 +29,22 @@ export function createTarnel(workerUrl = "worker.js") {
     waiting.clear();
   };
 
-  function run(files, args, options = {}) {
-    const request = packRequest(files, args, options);
+  function ask(message, transfer = [], options = {}) {
     const id = next++;
     return new Promise((resolve, reject) => {
       waiting.set(id, { resolve, reject, options });
-      worker.postMessage({ id, request }, [request.buffer]);
+      worker.postMessage({ id, ...message }, transfer);
     });
+  }
+
+  function run(files, args, options = {}) {
+    const request = packRequest(files, args, options);
+    return ask({ request, limit: options.limit }, [request.buffer], options);
   }
 
   return {
     run,
+    instructions: () => ask({ instructions: true }),
     assemble(files, main, options = {}) {
       return run(files, argumentsFor(main, options), options);
     },

@@ -14,7 +14,8 @@ import { faceOf } from "../src/face.js";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const wasmDir = path.resolve(process.env.TARNEL_WASM ?? path.join(here, "..", "..", "build", "web-wasm", "web"));
 const { default: createTarnel } = await import(path.join(wasmDir, "tarnel.js"));
-const face = faceOf(await createTarnel({ wasmBinary: fs.readFileSync(path.join(wasmDir, "tarnel.wasm")) }));
+const module = await createTarnel({ wasmBinary: fs.readFileSync(path.join(wasmDir, "tarnel.wasm")) });
+const face = faceOf(module);
 
 function parseFixture(text) {
   const files = {};
@@ -151,4 +152,37 @@ test("texts in UTF-8 and bytes as they are", () => {
   });
   assert.deepEqual(Array.from(bytes.image), [0xe9]);
   assert.ok(bytes.console instanceof Uint8Array);
+});
+
+test("a result cut for showing holds the whole one's first lines and messages, and counts the rest", async () => {
+  const { packRequest, runPacked, shownResult } = await import("../src/face.js");
+  const cases = [
+    ["half a million messages", { "x.a51": "x: NOP\n".repeat(1000) }, "x.a51"],
+    ["a few lines", { "a.a51": "  nop\n  bogus\n" }, "a.a51"],
+    ["a trap warned of in an included file", { "m.a51": '.include "i.inc"\n', "i.inc": "  mov a,#300\n" }, "m.a51"],
+    ["no console line ends", {}, "none.a51"],
+  ];
+  for (const [what, files, main] of cases) {
+    const options = { record: true, check: true };
+    const packed = runPacked(module, packRequest(files, [main, "l"], options));
+    const whole = face.run(files, [main, "l"], options);
+    for (const limit of [1, 200, 1e9]) {
+      const shown = shownResult(packed, limit);
+      const lines = whole.console.split(/(?<=\n)/);
+      assert.equal(shown.console, lines.slice(0, limit).join(""), what);
+      assert.equal(shown.consoleLines, lines.length, what);
+      assert.equal(new TextDecoder().decode(shown.consoleBytes), whole.console, what);
+      if (lines.length > limit && lines.length > 10) assert.equal(shown.consoleTail, lines.slice(Math.max(limit, lines.length - 10)).join(""), what);
+      assert.deepEqual(shown.findings, whole.findings.slice(0, limit), what);
+      assert.equal(shown.findingsTotal, whole.findings.length, what);
+      assert.deepEqual(shown.record.diagnostics, whole.record.diagnostics.slice(0, limit), what);
+      assert.equal(shown.diagnosticsTotal, whole.record.diagnostics.length, what);
+      assert.deepEqual(shown.record.statements, whole.record.statements, what);
+      assert.equal(shown.listing, whole.listing, what);
+      assert.deepEqual(shown.image, whole.image, what);
+      const marks = {};
+      for (const f of whole.findings) if (marks[f.file] !== "error") marks[f.file] = f.severity;
+      assert.deepEqual(shown.marks, marks, what);
+    }
+  }
 });

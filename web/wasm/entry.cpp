@@ -18,6 +18,8 @@
 //                    cuts (file, line, field, value, byte),
 //            findings (file, line, column, severity, message): the
 //                    checker's, when asked for
+//   instruction table (tarnel_instructions): instructions (opcode,
+//            mnemonic, operands, bytes, cycles, does), in opcode order
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 
 #include "check/check.h"
 #include "driver/face.h"
+#include "isa/instruction_set.h"
 
 namespace {
 
@@ -155,6 +158,19 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_run() {
   for (const auto& f : findings) {
     out.word(f.file), out.word(f.line), out.word(f.column), out.word(static_cast<int>(f.severity));
     out.text(f.message);
+  }
+  return reinterpret_cast<const std::uint8_t*>(result_room.data());
+}
+
+/// The instruction table, packed into the result's room (the last result
+/// is gone then); its size is tarnel_result_size(), until the next run.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_instructions() {
+  Writer out(result_room);
+  const auto table = tarnel::isa::instructions();
+  out.word(static_cast<std::int64_t>(table.size()));
+  for (const auto& i : table) {
+    out.word(i.opcode), out.text(i.mnemonic), out.text(i.operands), out.word(i.bytes), out.word(i.cycles);
+    out.text(i.does);
   }
   return reinterpret_cast<const std::uint8_t*>(result_room.data());
 }
