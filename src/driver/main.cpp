@@ -1,5 +1,6 @@
 // The tarnel program: arguments in, exit status out. When standard output
 // cannot be written, standard error says so in one line.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,12 @@
 #include "driver/assembler.h"
 
 int main(int argc, char** argv) {
+  // A closed pipe (tarnel prog | head) and the file size limit (ulimit -f)
+  // make writes fail instead of killing the program, so that a run stopped
+  // by them ends as any failed write does: its message, status 1, and no
+  // output left cut.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   tarnel::Console console(stdout);
   const int status = tarnel::tarnel_main(argc, argv, console);
   if (console.write_error() != 0) {
