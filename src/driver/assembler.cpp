@@ -49,25 +49,6 @@ bool is_same_file(const std::string& path, const SourceFile& source) {
   return st.st_dev == source.device() && st.st_ino == source.inode();
 }
 
-// Standard output that fails (a closed pipe, a full disk) ends the run
-// where it stands: the outputs not finished by then go, as they go when a
-// write of their own fails; those closed whole stay.
-class OutputsOfFailedConsole {
- public:
-  OutputsOfFailedConsole(const Console& console, Output& output) : console_(console), output_(output) {}
-  ~OutputsOfFailedConsole() {
-    if (console_.write_error() == 0) return;
-    output_.out_file.abandon();
-    output_.out_lstfile.abandon();
-  }
-  OutputsOfFailedConsole(const OutputsOfFailedConsole&) = delete;
-  OutputsOfFailedConsole& operator=(const OutputsOfFailedConsole&) = delete;
-
- private:
-  const Console& console_;
-  Output& output_;
-};
-
 int assemble(std::span<const std::string_view> arguments, Console& console, RunSetup& setup) {
   if (arguments.size() != 1 && arguments.size() != 2) return stop(console, setup, msg::kUsage);
   Assembly as(console, setup.paths, &setup.sources);
@@ -116,7 +97,6 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
     as.output.out_file.keep(&as.kept_image);  // the statements' bytes are read back
   }
   setup.has_image = true;
-  const OutputsOfFailedConsole unfinished(console, as.output);
   console.write(msg::kBanner);
 
   console.write(msg::kPass1);
