@@ -2,6 +2,7 @@
 #include "output/file_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,9 +75,15 @@ void FileWriter::drain() {
   if (!write_buffer()) fail(errno, true);
 }
 
-// The file is removed by its name, so a link is removed, not its target.
+// The file is removed by its name, so a link is removed, not its target;
+// a target that is a plain file is emptied first, so that no cut image or
+// listing is left behind the link.
 void FileWriter::remove() {
   if (fd_ < 0) return;  // no file, or one in memory: nothing to remove
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+    // The name goes all the same.
+  }
   ::close(fd_);
   fd_ = -1;
   ::unlink(path_.c_str());

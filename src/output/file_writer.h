@@ -42,6 +42,9 @@ class FileWriter {
   /// Writes what is buffered and closes the file. A write or close that
   /// fails removes the file and throws Fatal with the message.
   void close();
+  /// Closes and removes a file that the run leaves unfinished; a file in
+  /// memory, or one already closed, is kept.
+  void abandon() { remove(); }
 
   /// The number of bytes written since the file was opened.
   std::size_t written() const { return drained_ + static_cast<std::size_t>(used_); }

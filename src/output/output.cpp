@@ -15,6 +15,12 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
+Output::~Output() {
+  if (console_.write_error() == 0) return;
+  out_file.abandon();
+  out_lstfile.abandon();
+}
+
 // Pass 2: the byte to the image and, with a listing, its field; vcode_loc
 // is still the byte's address.
 void Output::write_code(std::uint8_t code) {

@@ -26,6 +26,12 @@ class Output {
     out_file.pair_with(out_lstfile);
     out_lstfile.pair_with(out_file);
   }
+  /// With standard output failed (a closed pipe, a full disk) the run ends
+  /// where it stands: the outputs not finished by then are removed, as they
+  /// are when a write of their own fails; those closed whole stay.
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
   /// Places `code` at vcode_loc and advances it; in pass 2 also writes it.
   void emit(std::uint8_t code) {

@@ -1,5 +1,6 @@
-// The grammar of the source language, one row per rule, numbered as the rule
-// actions refer to them. The second column says what a reduction runs: kNone
+// The grammar of the source language, one row per rule; the build names each
+// rule after its text (parser/rule_names.h), and the actions refer to the
+// rules by those names. The second column says what a reduction runs: kNone
 // for the rules that pass $1 on untouched (the `default:` of the action
 // functions), kAction for those whose case Actions::reduce runs, kRecovery
 // for rule 7, whose action is the parser's.

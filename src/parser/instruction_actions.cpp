@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "output/output.h"
 #include "parser/actions.h"
+#include "parser/rule_names.h"
 
 namespace tarnel {
 namespace {
@@ -20,21 +21,42 @@ struct ByteField {
 using enum Recorder::Field;
 // clang-format off
 constexpr ByteField kByteFields[] = {
-    {18, 2, direct},                     // INCDEC DIR
-    {23, 5, immediate}, {24, 4, direct}, // AS A ',' '#' EXPR / AS A ',' DIR
-    {27, 2, bit},                        // JPB BIT ',' ADDR83
-    {33, 5, immediate}, {34, 4, direct}, {35, 6, immediate}, {36, 5, immediate},  // CJNE
-    {37, 2, direct},                     // DJNZ DIR ',' ADDR83
-    {39, 2, direct}, {40, 2, direct},    // PP DIR / LF DIR ',' A
-    {41, 2, direct}, {41, 5, immediate}, {42, 5, immediate}, {43, 4, direct},  // LF
-    {46, 5, bit}, {47, 4, bit}, {48, 2, bit},
-    {51, 4, direct},                     // XCH A ',' DIR
-    {56, 2, bit},                        // MOV EXPR ',' C
-    {60, 2, direct}, {60, 5, immediate}, {61, 2, direct}, {61, 4, direct},
-    {62, 2, direct}, {63, 2, direct}, {64, 2, direct},
-    {65, 5, immediate}, {66, 4, direct},
-    {70, 4, bit}, {71, 5, immediate}, {72, 6, immediate}, {73, 5, immediate},
-    {74, 5, direct}, {75, 4, direct}, {76, 4, direct},
+    {rule::kOp51_IncdecDir,                2, direct},
+    {rule::kOp51_AsAHashExpr,              5, immediate},
+    {rule::kOp51_AsADir,                   4, direct},
+    {rule::kOp51_JpbBitAddr83,             2, bit},
+    {rule::kOp51_CjneAHashData8Addr83,     5, immediate},
+    {rule::kOp51_CjneADirAddr83,           4, direct},
+    {rule::kOp51_CjneAtR01HashData8Addr83, 6, immediate},
+    {rule::kOp51_CjneR07HashData8Addr83,   5, immediate},
+    {rule::kOp51_DjnzDirAddr83,            2, direct},
+    {rule::kOp51_PpDir,                    2, direct},
+    {rule::kOp51_LfDirA,                   2, direct},
+    {rule::kOp51_LfDirHashData8,           2, direct},
+    {rule::kOp51_LfDirHashData8,           5, immediate},
+    {rule::kOp51_LfAHashData8,             5, immediate},
+    {rule::kOp51_LfADir,                   4, direct},
+    {rule::kOp51_LfCSlashBit,              5, bit},
+    {rule::kOp51_LfCBit,                   4, bit},
+    {rule::kOp51_BopBit,                   2, bit},
+    {rule::kOp51_XchADir,                  4, direct},
+    {rule::kOp51_MovExprC,                 2, bit},
+    {rule::kOp51_MovExprHashData8,         2, direct},
+    {rule::kOp51_MovExprHashData8,         5, immediate},
+    {rule::kOp51_MovExprDir,               2, direct},
+    {rule::kOp51_MovExprDir,               4, direct},
+    {rule::kOp51_MovExprAtR01,             2, direct},
+    {rule::kOp51_MovExprR07,               2, direct},
+    {rule::kOp51_MovExprA,                 2, direct},
+    {rule::kOp51_MovNrHashData8,           5, immediate},
+    {rule::kOp51_MovNrDir,                 4, direct},
+    {rule::kOp51_MovCBit,                  4, bit},
+    {rule::kOp51_MovAHashData8,            5, immediate},
+    {rule::kOp51_MovAtR01HashData8,        6, immediate},
+    {rule::kOp51_MovR07HashData8,          5, immediate},
+    {rule::kOp51_MovAtR01Dir,              5, direct},
+    {rule::kOp51_MovR07Dir,                4, direct},
+    {rule::kOp51_MovADir,                  4, direct},
 };
 // clang-format on
 
@@ -65,105 +87,105 @@ void Actions::instruction_action(int rule, const std::int16_t* v) {
   };
   const int m = v[1];
   switch (rule) {
-    case 15:  // OP_51 : B1
-    case 16:  // OP_51 : B1A A
-    case 17:  // OP_51 : INCDEC A
-    case 22:  // OP_51 : MD AB
-    case 32:  // OP_51 : JMP '@' A '+' DPTR
-    case 81:  // OP_51 : MOVC A ',' '@' A '+' PC
-    case 83:  // OP_51 : MOVX A ',' '@' DPTR
+    case rule::kOp51_B1:  // OP_51 : B1
+    case rule::kOp51_B1aA:  // OP_51 : B1A A
+    case rule::kOp51_IncdecA:  // OP_51 : INCDEC A
+    case rule::kOp51_MdAb:  // OP_51 : MD AB
+    case rule::kOp51_JmpAtAPlusDptr:  // OP_51 : JMP '@' A '+' DPTR
+    case rule::kOp51_MovcAAtAPlusPc:  // OP_51 : MOVC A ',' '@' A '+' PC
+    case rule::kOp51_MovxAAtDptr:  // OP_51 : MOVX A ',' '@' DPTR
       emit(m);
       break;
-    case 18:  // OP_51 : INCDEC DIR
+    case rule::kOp51_IncdecDir:  // OP_51 : INCDEC DIR
       emit(m + 1), emit(v[2]);
       break;
-    case 19:  // OP_51 : INCDEC '@' R01
+    case rule::kOp51_IncdecAtR01:  // OP_51 : INCDEC '@' R01
       emit(m + 2 + v[3]);
       break;
-    case 20:  // OP_51 : INCDEC R07
+    case rule::kOp51_IncdecR07:  // OP_51 : INCDEC R07
       emit(m + 4 + v[2]);
       break;
-    case 21:  // OP_51 : INCDEC DPTR  -- there is no DEC DPTR
+    case rule::kOp51_IncdecDptr:  // OP_51 : INCDEC DPTR  -- there is no DEC DPTR
       if (m != 0x04)
         diag_.yyerror(msg::kIllegalInstruction);
       else
         emit(0xA3);
       break;
-    case 23:  // OP_51 : AS A ',' '#' EXPR
+    case rule::kOp51_AsAHashExpr:  // OP_51 : AS A ',' '#' EXPR
       emit(m), emit(v[5]);
       break;
-    case 24:  // OP_51 : AS A ',' DIR
+    case rule::kOp51_AsADir:  // OP_51 : AS A ',' DIR
       emit(m + 1), emit(v[4]);
       break;
-    case 25:  // OP_51 : AS A ',' '@' R01
+    case rule::kOp51_AsAAtR01:  // OP_51 : AS A ',' '@' R01
       emit(m + 2 + v[5]);
       break;
-    case 26:  // OP_51 : AS A ',' R07
+    case rule::kOp51_AsAR07:  // OP_51 : AS A ',' R07
       emit(m + 4 + v[4]);
       break;
-    case 27:  // OP_51 : JPB BIT ',' ADDR83
+    case rule::kOp51_JpbBitAddr83:  // OP_51 : JPB BIT ',' ADDR83
       emit(m), emit(v[2]), emit(v[4]);
       break;
-    case 28:  // OP_51 : JP8 ADDR82
-    case 39:  // OP_51 : PP DIR
-    case 40:  // OP_51 : LF DIR ',' A
-    case 48:  // OP_51 : BOP BIT
+    case rule::kOp51_Jp8Addr82:  // OP_51 : JP8 ADDR82
+    case rule::kOp51_PpDir:  // OP_51 : PP DIR
+    case rule::kOp51_LfDirA:  // OP_51 : LF DIR ',' A
+    case rule::kOp51_BopBit:  // OP_51 : BOP BIT
       emit(m), emit(v[2]);
       break;
-    case 29:  // OP_51 : JP12 ADDR122  -- target bits 10..8 go to opcode bits 7..5
+    case rule::kOp51_Jp12Addr122:  // OP_51 : JP12 ADDR122  -- target bits 10..8 go to opcode bits 7..5
       emit(m | ((v[2] >> 3) & 0xE0)), emit(v[2]);
       break;
-    case 30:  // OP_51 : JP16 EXPR
+    case rule::kOp51_Jp16Expr:  // OP_51 : JP16 EXPR
       emit(m), emit16(v[2]);
       break;
-    case 31:  // OP_51 : JMP EXPR  -- assembled as LJMP
+    case rule::kOp51_JmpExpr:  // OP_51 : JMP EXPR  -- assembled as LJMP
       emit(0x02), emit16(v[2]);
       break;
-    case 33:  // OP_51 : CJNE A ',' '#' DATA8 ',' ADDR83
+    case rule::kOp51_CjneAHashData8Addr83:  // OP_51 : CJNE A ',' '#' DATA8 ',' ADDR83
       emit(m), emit(v[5]), emit(v[7]);
       break;
-    case 34:  // OP_51 : CJNE A ',' DIR ',' ADDR83
+    case rule::kOp51_CjneADirAddr83:  // OP_51 : CJNE A ',' DIR ',' ADDR83
       emit(m + 1), emit(v[4]), emit(v[6]);
       break;
-    case 35:  // OP_51 : CJNE '@' R01 ',' '#' DATA8 ',' ADDR83
+    case rule::kOp51_CjneAtR01HashData8Addr83:  // OP_51 : CJNE '@' R01 ',' '#' DATA8 ',' ADDR83
       emit(m + 2 + v[3]), emit(v[6]), emit(v[8]);
       break;
-    case 36:  // OP_51 : CJNE R07 ',' '#' DATA8 ',' ADDR83
+    case rule::kOp51_CjneR07HashData8Addr83:  // OP_51 : CJNE R07 ',' '#' DATA8 ',' ADDR83
       emit(m + 4 + v[2]), emit(v[5]), emit(v[7]);
       break;
-    case 37:  // OP_51 : DJNZ DIR ',' ADDR83
+    case rule::kOp51_DjnzDirAddr83:  // OP_51 : DJNZ DIR ',' ADDR83
       emit(m), emit(v[2]), emit(v[4]);
       break;
-    case 38:  // OP_51 : DJNZ R07 ',' ADDR82
+    case rule::kOp51_DjnzR07Addr82:  // OP_51 : DJNZ R07 ',' ADDR82
       emit(m + 3 + v[2]), emit(v[4]);
       break;
-    case 41:  // OP_51 : LF DIR ',' '#' DATA8
+    case rule::kOp51_LfDirHashData8:  // OP_51 : LF DIR ',' '#' DATA8
       emit(m + 1), emit(v[2]), emit(v[5]);
       break;
-    case 42:  // OP_51 : LF A ',' '#' DATA8
+    case rule::kOp51_LfAHashData8:  // OP_51 : LF A ',' '#' DATA8
       emit(m + 2), emit(v[5]);
       break;
-    case 43:  // OP_51 : LF A ',' DIR
+    case rule::kOp51_LfADir:  // OP_51 : LF A ',' DIR
       emit(m + 3), emit(v[4]);
       break;
-    case 44:  // OP_51 : LF A ',' '@' R01
+    case rule::kOp51_LfAAtR01:  // OP_51 : LF A ',' '@' R01
       emit(m + 4 + v[5]);
       break;
-    case 45:  // OP_51 : LF A ',' R07
+    case rule::kOp51_LfAR07:  // OP_51 : LF A ',' R07
       emit(m + 6 + v[4]);
       break;
-    case 46:  // OP_51 : LF C ',' '/' BIT  -- XRL has no bit form, its bytes still go out
+    case rule::kOp51_LfCSlashBit:  // OP_51 : LF C ',' '/' BIT  -- XRL has no bit form, its bytes still go out
       if (m == 0x62) diag_.yyerror(msg::kIllegalXrl);
       emit(m + 0x5E), emit(v[5]);
       break;
-    case 47:  // OP_51 : LF C ',' BIT
+    case rule::kOp51_LfCBit:  // OP_51 : LF C ',' BIT
       if (m == 0x62) diag_.yyerror(msg::kIllegalXrl);
       emit(m + 0x30), emit(v[4]);
       break;
-    case 49:  // OP_51 : BOP C
+    case rule::kOp51_BopC:  // OP_51 : BOP C
       emit(m + 1);
       break;
-    case 50:  // OP_51 : BOP A  -- CLR A and CPL A only
+    case rule::kOp51_BopA:  // OP_51 : BOP A  -- CLR A and CPL A only
       if (m == 0xD2)
         diag_.yyerror(msg::kIllegalSetb);
       else if (m == 0xB2)
@@ -171,100 +193,100 @@ void Actions::instruction_action(int rule, const std::int16_t* v) {
       else if (m == 0xC2)
         emit(0xE4);
       break;
-    case 51:  // OP_51 : XCH A ',' DIR
+    case rule::kOp51_XchADir:  // OP_51 : XCH A ',' DIR
       emit(m), emit(v[4]);
       break;
-    case 52:  // OP_51 : XCH A ',' '@' R01
+    case rule::kOp51_XchAAtR01:  // OP_51 : XCH A ',' '@' R01
       emit(m + 1 + v[5]);
       break;
-    case 53:  // OP_51 : XCH A ',' R07
+    case rule::kOp51_XchAR07:  // OP_51 : XCH A ',' R07
       emit(m + 3 + v[4]);
       break;
-    case 54:  // OP_51 : XCHD A ',' '@' R01
+    case rule::kOp51_XchdAAtR01:  // OP_51 : XCHD A ',' '@' R01
       emit(m + v[5]);
       break;
-    case 55:  // OP_51 : MOV DPTR ',' '#' EXPR
+    case rule::kOp51_MovDptrHashExpr:  // OP_51 : MOV DPTR ',' '#' EXPR
       emit(0x90), emit16(v[5]);
       break;
-    case 56:  // OP_51 : MOV EXPR ',' C  -- the expression is the bit address itself
-    case 59:  // OP_51 : MOV NB ',' C
+    case rule::kOp51_MovExprC:  // OP_51 : MOV EXPR ',' C  -- the expression is the bit address itself
+    case rule::kOp51_MovNbC:  // OP_51 : MOV NB ',' C
       emit(0x92), emit(v[2]);
       break;
-    case 57: {  // OP_51 : MOV EXPR '.' EXPR ',' C
+    case rule::kOp51_MovExprDotExprC: {  // OP_51 : MOV EXPR '.' EXPR ',' C
       const std::int16_t byte = v[2], bit = v[4];
       if (byte < 0x20 || byte > 0x2F) diag_.yyerror(msg::kBitByteRange);
       if (bit > 7) diag_.yyerror(msg::kInvalidBit);
       emit(0x92), emit((byte - 0x20) * 8 + bit);
       break;
     }
-    case 58: {  // OP_51 : MOV NR '.' EXPR ',' C
+    case rule::kOp51_MovNrDotExprC: {  // OP_51 : MOV NR '.' EXPR ',' C
       const std::int16_t reg = v[2], bit = v[4];
       if ((reg & 0xF8) != reg) diag_.yyerror(msg::kBitRegister);
       if ((bit & 7) != bit) diag_.yyerror(msg::kBadBitSpec);
       emit(0x92), emit(reg + bit);
       break;
     }
-    case 60:  // OP_51 : MOV EXPR ',' '#' DATA8
-    case 65:  // OP_51 : MOV NR ',' '#' DATA8
+    case rule::kOp51_MovExprHashData8:  // OP_51 : MOV EXPR ',' '#' DATA8
+    case rule::kOp51_MovNrHashData8:  // OP_51 : MOV NR ',' '#' DATA8
       emit(0x75), emit(v[2]), emit(v[5]);
       break;
-    case 61:  // OP_51 : MOV EXPR ',' DIR  -- the source address before the destination
-    case 66:  // OP_51 : MOV NR ',' DIR
+    case rule::kOp51_MovExprDir:  // OP_51 : MOV EXPR ',' DIR  -- the source address before the destination
+    case rule::kOp51_MovNrDir:  // OP_51 : MOV NR ',' DIR
       emit(0x85), emit(v[4]), emit(v[2]);
       break;
-    case 62:  // OP_51 : MOV EXPR ',' '@' R01
-    case 67:  // OP_51 : MOV NR ',' '@' R01
+    case rule::kOp51_MovExprAtR01:  // OP_51 : MOV EXPR ',' '@' R01
+    case rule::kOp51_MovNrAtR01:  // OP_51 : MOV NR ',' '@' R01
       emit(0x86 + v[5]), emit(v[2]);
       break;
-    case 63:  // OP_51 : MOV EXPR ',' R07
-    case 68:  // OP_51 : MOV NR ',' R07
+    case rule::kOp51_MovExprR07:  // OP_51 : MOV EXPR ',' R07
+    case rule::kOp51_MovNrR07:  // OP_51 : MOV NR ',' R07
       emit(0x88 + v[4]), emit(v[2]);
       break;
-    case 64:  // OP_51 : MOV EXPR ',' A
-    case 69:  // OP_51 : MOV NR ',' A
+    case rule::kOp51_MovExprA:  // OP_51 : MOV EXPR ',' A
+    case rule::kOp51_MovNrA:  // OP_51 : MOV NR ',' A
       emit(0xF5), emit(v[2]);
       break;
-    case 70:  // OP_51 : MOV C ',' BIT
+    case rule::kOp51_MovCBit:  // OP_51 : MOV C ',' BIT
       emit(0xA2), emit(v[4]);
       break;
-    case 71:  // OP_51 : MOV A ',' '#' DATA8
+    case rule::kOp51_MovAHashData8:  // OP_51 : MOV A ',' '#' DATA8
       emit(0x74), emit(v[5]);
       break;
-    case 72:  // OP_51 : MOV '@' R01 ',' '#' DATA8
+    case rule::kOp51_MovAtR01HashData8:  // OP_51 : MOV '@' R01 ',' '#' DATA8
       emit(0x76 + v[3]), emit(v[6]);
       break;
-    case 73:  // OP_51 : MOV R07 ',' '#' DATA8
+    case rule::kOp51_MovR07HashData8:  // OP_51 : MOV R07 ',' '#' DATA8
       emit(0x78 + v[2]), emit(v[5]);
       break;
-    case 74:  // OP_51 : MOV '@' R01 ',' DIR
+    case rule::kOp51_MovAtR01Dir:  // OP_51 : MOV '@' R01 ',' DIR
       emit(0xA6 + v[3]), emit(v[5]);
       break;
-    case 75:  // OP_51 : MOV R07 ',' DIR
+    case rule::kOp51_MovR07Dir:  // OP_51 : MOV R07 ',' DIR
       emit(0xA8 + v[2]), emit(v[4]);
       break;
-    case 76:  // OP_51 : MOV A ',' DIR
+    case rule::kOp51_MovADir:  // OP_51 : MOV A ',' DIR
       emit(0xE5), emit(v[4]);
       break;
-    case 77:  // OP_51 : MOV A ',' '@' R01
+    case rule::kOp51_MovAAtR01:  // OP_51 : MOV A ',' '@' R01
       emit(0xE6 + v[5]);
       break;
-    case 78:  // OP_51 : MOV A ',' R07
+    case rule::kOp51_MovAR07:  // OP_51 : MOV A ',' R07
       emit(0xE8 + v[4]);
       break;
-    case 79:  // OP_51 : MOV '@' R01 ',' A
+    case rule::kOp51_MovAtR01A:  // OP_51 : MOV '@' R01 ',' A
       emit(0xF6 + v[3]);
       break;
-    case 80:  // OP_51 : MOV R07 ',' A
+    case rule::kOp51_MovR07A:  // OP_51 : MOV R07 ',' A
       emit(0xF8 + v[2]);
       break;
-    case 82:  // OP_51 : MOVC A ',' '@' A '+' DPTR
-    case 85:  // OP_51 : MOVX '@' DPTR ',' A
+    case rule::kOp51_MovcAAtAPlusDptr:  // OP_51 : MOVC A ',' '@' A '+' DPTR
+    case rule::kOp51_MovxAtDptrA:  // OP_51 : MOVX '@' DPTR ',' A
       emit(m + 0x10);
       break;
-    case 84:  // OP_51 : MOVX A ',' '@' R01
+    case rule::kOp51_MovxAAtR01:  // OP_51 : MOVX A ',' '@' R01
       emit(m + 2 + v[5]);
       break;
-    case 86:  // OP_51 : MOVX '@' R01 ',' A
+    case rule::kOp51_MovxAtR01A:  // OP_51 : MOVX '@' R01 ',' A
       emit(m + 0x12 + v[3]);
       break;
   }

@@ -1,6 +1,6 @@
-// Build tool: derives the parse tables from the grammar and writes them, and
-// the parse loop that runs on them, as C++ source files. Fails the build on
-// any conflict.
+// Build tool: derives the parse tables from the grammar and writes them, the
+// parse loop that runs on them and the rules' names as C++ source files.
+// Fails the build on any conflict.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -509,11 +509,64 @@ void write_loop_instance(std::ostream& out) {
       << "}\n\n}  // namespace tarnel\n";
 }
 
+// The rules' names, for the actions to refer to rules by: the left side,
+// '_', then the right side, each symbol's name in capitalised words ("OP_51"
+// gives "Op51", "DATA8" "Data8") and each quoted character by its name; the
+// commas between operands are left out. "OP_51 : MOV A ',' '#' DATA8" is
+// kOp51_MovAHashData8, so a rule whose text changes changes its name, and an
+// action written for the old text no longer compiles.
+std::string symbol_word(const std::string& symbol) {
+  static const std::map<std::string, std::string> kCharacters = {
+      {"','", ""},      {"':'", "Colon"},   {"'#'", "Hash"},   {"'@'", "At"},     {"'.'", "Dot"},
+      {"'/'", "Slash"}, {"'+'", "Plus"},    {"'-'", "Minus"},  {"'|'", "Bar"},    {"'&'", "Amp"},
+      {"'^'", "Caret"}, {"'%'", "Percent"}, {"'*'", "Star"},   {"'~'", "Tilde"},  {"'$'", "Dollar"},
+      {"'('", "LParen"}, {"')'", "RParen"}};
+  if (symbol.front() == '\'') {
+    const auto it = kCharacters.find(symbol);
+    require(it != kCharacters.end(), "a quoted character without a name for the rule names");
+    return it->second;
+  }
+  std::string word;
+  bool first = true;
+  for (char c : symbol) {
+    if (c == '_') {
+      first = true;
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    word += static_cast<char>(first ? std::toupper(u) : std::tolower(u));
+    first = false;
+  }
+  return word;
+}
+
+std::string rule_name(const Automaton& a, int rule) {
+  std::string name = "k";
+  name += symbol_word(a.nonterminal_names[a.rules[rule].lhs]);
+  name += '_';
+  for (int symbol : a.rules[rule].rhs) name += symbol_word(a.symbol_name(symbol));
+  return name;
+}
+
+// generated/parser/rule_names.h: a constant for each rule's number.
+void write_rule_names(std::ostream& out, const Automaton& a) {
+  out << "// Generated from the grammar by tarnel_lrgen; do not edit.\n"
+      << "// The number of each rule of the grammar, by the rule's name.\n"
+      << "#pragma once\n\nnamespace tarnel::rule {\n\n";
+  std::set<std::string> names;
+  for (int r = 1; r < static_cast<int>(a.rules.size()); ++r) {
+    const std::string name = rule_name(a, r);
+    require(names.insert(name).second, "two rules of one name");
+    out << "inline constexpr int " << name << " = " << r << ";  // " << a.rule_text(r) << "\n";
+  }
+  out << "\n}  // namespace tarnel::rule\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: tarnel_lrgen parse_tables.cpp parse_loop.h parse_loop.cpp\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: tarnel_lrgen parse_tables.cpp parse_loop.h parse_loop.cpp rule_names.h\n");
     return 2;
   }
   try {
@@ -528,6 +581,8 @@ int main(int argc, char** argv) {
     LoopWriter(a, t).write(loop);
     std::ofstream instance(argv[3]);
     write_loop_instance(instance);
+    std::ofstream names(argv[4]);
+    write_rule_names(names, a);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarnel_lrgen: %s\n", e.what());
     return 1;

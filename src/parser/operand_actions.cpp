@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "lexer/scanner.h"
 #include "parser/actions.h"
+#include "parser/rule_names.h"
 #include "symbols/symbol_table.h"
 
 namespace tarnel {
@@ -51,78 +52,78 @@ std::int16_t Actions::relative(std::int16_t target, int length) {
 void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval) {
   const std::int16_t* v = args.v;
   switch (rule) {
-    // Rule 122 runs inline in the parse loop (parser/reduce.h). Rule 95,
-    // DATA8 : EXPR, keeps the whole value: the instructions encode its low
+    // EXPR3 : LABEL runs inline in the parse loop (parser/reduce.h).
+    // DATA8 : EXPR keeps the whole value: the instructions encode its low
     // byte, and a recorder sees what was cut.
-    case 97: {  // BIT : EXPR '.' EXPR  -- a bit of the bit-addressable RAM
+    case rule::kBit_ExprDotExpr: {  // BIT : EXPR '.' EXPR  -- a bit of the bit-addressable RAM
       const std::int16_t byte = v[1], bit = v[3];
       if (byte < 0x20 || byte > 0x2F) diag_.yyerror(msg::kBitByteRange2f);
       if (bit > 7 || bit < 0) diag_.yyerror(msg::kInvalidBit);
       yyval = wrap((byte - 0x20) * 8 + bit);
       break;
     }
-    case 98: {  // BIT : NR '.' EXPR  -- a bit of a special function register
+    case rule::kBit_NrDotExpr: {  // BIT : NR '.' EXPR  -- a bit of a special function register
       const std::int16_t reg = v[1], bit = v[3];
       if ((reg & 0xF8) != reg) diag_.yyerror(msg::kBitNRegister);
       if ((bit & 7) != bit) diag_.yyerror(msg::kBadBitSpec);
       yyval = wrap(reg + bit);
       break;
     }
-    case 100: {  // ADDR122 : EXPR  -- within the 2 KB page of the next instruction
+    case rule::kAddr122_Expr: {  // ADDR122 : EXPR  -- within the 2 KB page of the next instruction
       const auto next = static_cast<std::uint16_t>(loc_.code_loc + 2);
       if (run_.pass == 2 && (static_cast<std::uint16_t>(v[1]) & 0xF800) != (next & 0xF800))
         diag_.yyerror(msg::kAddr12Range);
       break;
     }
-    case 101:  // ADDR82 : EXPR  -- offset from the end of a two-byte instruction
+    case rule::kAddr82_Expr:  // ADDR82 : EXPR  -- offset from the end of a two-byte instruction
       yyval = relative(v[1], 2);
       break;
-    case 102:  // ADDR83 : EXPR  -- offset from the end of a three-byte instruction
+    case rule::kAddr83_Expr:  // ADDR83 : EXPR  -- offset from the end of a three-byte instruction
       yyval = relative(v[1], 3);
       break;
-    case 104:  // EXPR : HB EXPR1
+    case rule::kExpr_HbExpr1:  // EXPR : HB EXPR1
       yyval = static_cast<std::int16_t>((static_cast<std::uint16_t>(v[2]) >> 8) & 0xFF);
       break;
-    case 105:  // EXPR : LB EXPR1
+    case rule::kExpr_LbExpr1:  // EXPR : LB EXPR1
       yyval = static_cast<std::int16_t>(v[2] & 0xFF);
       break;
-    case 107:  // EXPR1 : '-' EXPR2
+    case rule::kExpr1_MinusExpr2:  // EXPR1 : '-' EXPR2
       yyval = wrap(-v[2]);
       break;
-    case 108:  // EXPR1 : '~' EXPR2
+    case rule::kExpr1_TildeExpr2:  // EXPR1 : '~' EXPR2
       yyval = static_cast<std::int16_t>(~v[2]);
       break;
-    case 109:  // EXPR1 : EXPR1 '+' EXPR2
+    case rule::kExpr1_Expr1PlusExpr2:  // EXPR1 : EXPR1 '+' EXPR2
       yyval = wrap(v[1] + v[3]);
       break;
-    case 110:  // EXPR1 : EXPR1 '-' EXPR2
+    case rule::kExpr1_Expr1MinusExpr2:  // EXPR1 : EXPR1 '-' EXPR2
       yyval = wrap(v[1] - v[3]);
       break;
-    case 111:  // EXPR1 : EXPR1 '|' EXPR2
+    case rule::kExpr1_Expr1BarExpr2:  // EXPR1 : EXPR1 '|' EXPR2
       yyval = static_cast<std::int16_t>(v[1] | v[3]);
       break;
-    case 113:  // EXPR2 : EXPR2 '&' EXPR3
+    case rule::kExpr2_Expr2AmpExpr3:  // EXPR2 : EXPR2 '&' EXPR3
       yyval = static_cast<std::int16_t>(v[1] & v[3]);
       break;
-    case 114:  // EXPR2 : EXPR2 '^' EXPR3
+    case rule::kExpr2_Expr2CaretExpr3:  // EXPR2 : EXPR2 '^' EXPR3
       yyval = static_cast<std::int16_t>(v[1] ^ v[3]);
       break;
-    case 115:  // EXPR2 : EXPR2 '/' EXPR3
+    case rule::kExpr2_Expr2SlashExpr3:  // EXPR2 : EXPR2 '/' EXPR3
       yyval = divide(v[1], v[3], false);
       break;
-    case 116:  // EXPR2 : EXPR2 '%' EXPR3
+    case rule::kExpr2_Expr2PercentExpr3:  // EXPR2 : EXPR2 '%' EXPR3
       yyval = divide(v[1], v[3], true);
       break;
-    case 117:  // EXPR2 : EXPR2 SHIFTL EXPR3
+    case rule::kExpr2_Expr2ShiftlExpr3:  // EXPR2 : EXPR2 SHIFTL EXPR3
       yyval = shift_left(v[1], v[3]);
       break;
-    case 118:  // EXPR2 : EXPR2 SHIFTR EXPR3
+    case rule::kExpr2_Expr2ShiftrExpr3:  // EXPR2 : EXPR2 SHIFTR EXPR3
       yyval = shift_right(v[1], v[3]);
       break;
-    case 119:  // EXPR2 : EXPR2 '*' EXPR3
+    case rule::kExpr2_Expr2StarExpr3:  // EXPR2 : EXPR2 '*' EXPR3
       yyval = wrap(v[1] * v[3]);
       break;
-    case 121: {  // EXPR3 : STRING  -- a character constant
+    case rule::kExpr3_String: {  // EXPR3 : STRING  -- a character constant
       std::string_view text = scanner_.string_text();
       if (text.size() == 1) {
         yyval = static_cast<std::int16_t>(static_cast<signed char>(text[0]));
@@ -132,14 +133,14 @@ void Actions::operand_action(int rule, const RuleArgs& args, std::int16_t& yyval
       }
       break;
     }
-    case 123:  // EXPR3 : '$'  -- the address of the statement's first byte
+    case rule::kExpr3_Dollar:  // EXPR3 : '$'  -- the address of the statement's first byte
       yyval = static_cast<std::int16_t>(loc_.code_loc);
       break;
-    case 124:  // EXPR3 : '(' EXPR ')'
+    case rule::kExpr3_LParenExprRParen:  // EXPR3 : '(' EXPR ')'
       yyval = v[2];
       break;
-    default:  // 91-96, 99, 103, 106, 112, 120: $$ = $1 (kNone in the grammar)
-      break;
+    default:  // R07, DIR, DATA8, BIT : NB and the $$ = $1 rules of the expressions
+      break;  // (kNone in the grammar)
   }
 }
 

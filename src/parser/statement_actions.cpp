@@ -8,6 +8,7 @@
 #include "lexer/scanner.h"
 #include "output/output.h"
 #include "parser/actions.h"
+#include "parser/rule_names.h"
 #include "symbols/symbol_table.h"
 
 namespace tarnel {
@@ -60,36 +61,37 @@ void Actions::emit_string(bool words) {
 void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyval) {
   const std::int16_t* v = args.v;
   switch (rule) {
-    // Rules 5 and 8 run inline in the parse loop (parser/reduce.h).
-    case 9:  // COMMAND_L : LABEL ':' OP_51
+    // PROG_UNIT : COMMAND_L EOL and COMMAND_L : OP_51 run inline in the
+    // parse loop (parser/reduce.h).
+    case rule::kCommandL_LabelColonOp51:  // COMMAND_L : LABEL ':' OP_51
       symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
       if (recorder) [[unlikely]]
         record_label(args.text[1], loc_.code_loc, false);
       output_.listout();
       break;
-    case 10:  // COMMAND_L : LABEL ':'
+    case rule::kCommandL_LabelColon:  // COMMAND_L : LABEL ':'
       symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.code_loc));
       if (recorder) [[unlikely]]
         record_label(args.text[1], loc_.code_loc, false);
       break;
-    case 11:  // COMMAND_L : DATA EXPR
+    case rule::kCommandL_DataExpr:  // COMMAND_L : DATA EXPR
       loc_.data_loc = static_cast<std::uint16_t>(v[2] & 0xFF);
       if (recorder) [[unlikely]]
         record_cut(static_cast<std::uint16_t>(v[2]) > 0xFF, Recorder::Field::data, v[2]);
       break;
-    case 12:  // COMMAND_L : LABEL ':' DS
+    case rule::kCommandL_LabelColonDs:  // COMMAND_L : LABEL ':' DS
       symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
       if (recorder) [[unlikely]]
         record_label(args.text[1], loc_.data_loc, true);
       loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + 1);
       break;
-    case 13:  // COMMAND_L : LABEL ':' DS EXPR
+    case rule::kCommandL_LabelColonDsExpr:  // COMMAND_L : LABEL ':' DS EXPR
       symbols_.insert_label(args.text[1], static_cast<std::int16_t>(loc_.data_loc));
       if (recorder) [[unlikely]]
         record_label(args.text[1], loc_.data_loc, true);
       loc_.data_loc = static_cast<std::uint16_t>(loc_.data_loc + (v[4] & 0xFF));
       break;
-    case 14:  // DIRECTIVE : INCLUDE STRING EOL  -- the next line read is the file's first
+    case rule::kDirective_IncludeStringEol:  // DIRECTIVE : INCLUDE STRING EOL  -- the next line read is the file's first
       // The new file gives its own end-of-file EOL, also when this line's EOL
       // was the one of the outer file's end (a string open to the end of the
       // file): else that outer EOL would close the new file's last include
@@ -97,65 +99,65 @@ void Actions::statement_action(int rule, const RuleArgs& args, std::int16_t& yyv
       // include itself again and again at the same depth.
       include_file();
       break;
-    case 88:  // OP_51 : ORG EXPR
+    case rule::kOp51_OrgExpr:  // OP_51 : ORG EXPR
       org(static_cast<std::uint16_t>(v[2]));
       break;
 
-    case 125:  // EXPRDB1 : EXPRDB1 ',' EXPRDB2
+    case rule::kExprdb1_Exprdb1Exprdb2:  // EXPRDB1 : EXPRDB1 ',' EXPRDB2
       output_.emit(low(v[3]));
       if (recorder) [[unlikely]]
         record_cut(item_is_cut(v[3]), Recorder::Field::db_item, v[3]);
       break;
-    case 126:  // EXPRDB1 : EXPRDB1 ',' STRING
-    case 128:  // EXPRDB1 : STRING
+    case rule::kExprdb1_Exprdb1String:  // EXPRDB1 : EXPRDB1 ',' STRING
+    case rule::kExprdb1_String:  // EXPRDB1 : STRING
       emit_string(false);
       break;
-    case 127:  // EXPRDB1 : EXPRDB2
+    case rule::kExprdb1_Exprdb2:  // EXPRDB1 : EXPRDB2
       output_.emit(low(v[1]));
       if (recorder) [[unlikely]]
         record_cut(item_is_cut(v[1]), Recorder::Field::db_item, v[1]);
       break;
-    case 138:  // EXPRDW1 : EXPRDW1 ',' EXPRDW2  -- high byte first
+    case rule::kExprdw1_Exprdw1Exprdw2:  // EXPRDW1 : EXPRDW1 ',' EXPRDW2  -- high byte first
       output_.emit(high(v[3]));
       output_.emit(low(v[3]));
       break;
-    case 139:  // EXPRDW1 : EXPRDW1 ',' STRING
-    case 141:  // EXPRDW1 : STRING
+    case rule::kExprdw1_Exprdw1String:  // EXPRDW1 : EXPRDW1 ',' STRING
+    case rule::kExprdw1_String:  // EXPRDW1 : STRING
       emit_string(true);
       break;
-    case 140:  // EXPRDW1 : EXPRDW2
+    case rule::kExprdw1_Exprdw2:  // EXPRDW1 : EXPRDW2
       output_.emit(high(v[1]));
       output_.emit(low(v[1]));
       break;
 
-    case 130:  // EXPRDB2 : '-' EXPRDB3
-    case 143:  // EXPRDW2 : '-' EXPRDW3
+    case rule::kExprdb2_MinusExprdb3:  // EXPRDB2 : '-' EXPRDB3
+    case rule::kExprdw2_MinusExprdw3:  // EXPRDW2 : '-' EXPRDW3
       yyval = static_cast<std::int16_t>(-v[2]);
       break;
-    case 131:  // EXPRDB2 : EXPRDB2 '+' EXPRDB3
-    case 144:  // EXPRDW2 : EXPRDW2 '+' EXPRDW3
+    case rule::kExprdb2_Exprdb2PlusExprdb3:  // EXPRDB2 : EXPRDB2 '+' EXPRDB3
+    case rule::kExprdw2_Exprdw2PlusExprdw3:  // EXPRDW2 : EXPRDW2 '+' EXPRDW3
       yyval = static_cast<std::int16_t>(v[1] + v[3]);
       break;
-    case 132:  // EXPRDB2 : EXPRDB2 '-' EXPRDB3
-    case 145:  // EXPRDW2 : EXPRDW2 '-' EXPRDW3
+    case rule::kExprdb2_Exprdb2MinusExprdb3:  // EXPRDB2 : EXPRDB2 '-' EXPRDB3
+    case rule::kExprdw2_Exprdw2MinusExprdw3:  // EXPRDW2 : EXPRDW2 '-' EXPRDW3
       yyval = static_cast<std::int16_t>(v[1] - v[3]);
       break;
-    case 133:  // EXPRDB2 : EXPRDB2 '|' EXPRDB3
-    case 146:  // EXPRDW2 : EXPRDW2 '|' EXPRDW3
+    case rule::kExprdb2_Exprdb2BarExprdb3:  // EXPRDB2 : EXPRDB2 '|' EXPRDB3
+    case rule::kExprdw2_Exprdw2BarExprdw3:  // EXPRDW2 : EXPRDW2 '|' EXPRDW3
       yyval = static_cast<std::int16_t>(v[1] | v[3]);
       break;
-    case 135:  // EXPRDB3 : EXPRDB3 '&' EXPRDB4
-    case 148:  // EXPRDW3 : EXPRDW3 '&' EXPRDW4
+    case rule::kExprdb3_Exprdb3AmpExprdb4:  // EXPRDB3 : EXPRDB3 '&' EXPRDB4
+    case rule::kExprdw3_Exprdw3AmpExprdw4:  // EXPRDW3 : EXPRDW3 '&' EXPRDW4
       yyval = static_cast<std::int16_t>(v[1] & v[3]);
       break;
-    case 137:  // EXPRDB4 : LABEL
-    case 150:  // EXPRDW4 : LABEL
+    case rule::kExprdb4_Label:  // EXPRDB4 : LABEL
+    case rule::kExprdw4_Label:  // EXPRDW4 : LABEL
       yyval = static_cast<std::int16_t>(symbols_.resolve_label(args.text[1]));
       break;
 
-    default:  // 1-4, 6: no action; 87 WIDTH: evaluated and ignored;
-      break;  // 89, 90: the items emit; 129, 134, 136, 142, 147, 149: $$ = $1
-              // (all kNone in the grammar, so the parser does not call for them)
+    default:  // The statements without an action; WIDTH, evaluated and ignored;
+      break;  // DB and DW, whose items emit; the items' $$ = $1 rules (all kNone
+              // in the grammar, so the parser does not call for them)
   }
 }
 

@@ -1,16 +1,22 @@
 // Whole runs on hostile inputs that a golden case can't hold: inputs made by
-// code (stray bytes, a 1 MiB line, deep nesting, thousands of names) and a
-// symbolic link. Each row makes its input files in a scratch folder, runs the
+// code (stray bytes, a 1 MiB line, deep nesting, thousands of names),
+// symbolic links, a device and a FIFO. Each row makes its input files in a scratch folder, runs the
 // assembler with its command line, and compares the console text, the exit
 // status and the files left behind. Hostile inputs that are plain files and
 // folders are golden cases (tests/golden/cases/hostile_*).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +68,7 @@ struct Hostile {
   int status;
   Files after = {};                      // files and their exact bytes after the run
   std::vector<std::string> absent = {};  // files that must not exist after the run
+  std::vector<std::string> links = {};   // names that are still symbolic links after the run
 };
 
 void PrintTo(const Hostile& row, std::ostream* os) { *os << row.name; }
@@ -229,6 +236,33 @@ std::vector<Hostile> rows() {
        1,
        {{"prog.a51", "NOP\n"}},
        {"prog.lst"}},
+
+      // An output that is a link to another file is written through the
+      // link, as a compiler's -o is: the link stays, the file behind it
+      // holds the output.
+      {"outputs_are_links_to_other_files",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "prog.a51") << "NOP\n";
+         fs::create_directory(dir / "elsewhere");
+         std::ofstream(dir / "elsewhere" / "real.bin") << "an older image";
+         fs::create_symlink("elsewhere/real.bin", dir / "prog.bin");
+         fs::create_symlink("elsewhere/real.lst", dir / "prog.lst");  // dangling: the file is made
+       },
+       {"prog", "l"},
+       both_passes("", 0, 0x0000, 0xFFFF),
+       0,
+       {{"elsewhere/real.bin", "\x00"s}, {"elsewhere/real.lst", "0000 00" + std::string(33, ' ') + "NOP\n"}},
+       {},
+       {"prog.bin", "prog.lst"}},
+
+      // The command line reads what it is given: an include that is a
+      // device is read as it reads (/dev/null, an empty file).
+      {"include_of_a_device_is_read",
+       files({{"prog.a51", ".include \"/dev/null\"\nNOP\n"}}),
+       {"prog"},
+       both_passes("", 0, 0x0000, 0xFFFF),
+       0,
+       {{"prog.bin", "\x00"s}}},
   };
 }
 
@@ -248,9 +282,42 @@ TEST_P(HostileInputs, Run) {
   }
   for (const auto& name : row.absent)
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.path() / name))) << name << " exists";
+  for (const auto& name : row.links) EXPECT_TRUE(fs::is_symlink(scratch.path() / name)) << name << " is no link";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileInputs, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Hostile>& info) { return info.param.name; });
+
+// An include that is a FIFO is read as the command line reads any file, in
+// each pass, as a writer gives it; the tools, which read regular files only,
+// refuse it. The writer offers its line (which may come twice into one pass
+// and changes nothing then) whenever the FIFO has a reader, until the run is
+// over, so that neither side waits for the other for ever.
+TEST(HostileFifo, AnIncludeThatIsAFifoIsRead) {
+  const tarnel::tests::ScratchFolder scratch;
+  scratch.write("prog.a51", ".include \"lib.inc\"\nNOP\n");
+  const fs::path fifo = scratch.path() / "lib.inc";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  int lines_given = 0;
+  std::thread writer([&] {
+    while (!done) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails while nobody reads
+      if (fd >= 0) {
+        if (write(fd, "DATA 30h\n", 9) == 9) ++lines_given;
+        close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const tarnel::tests::RunResult run = scratch.run({"prog"});
+  done = true;
+  writer.join();
+
+  EXPECT_GE(lines_given, 2);
+  EXPECT_EQ(run.console, both_passes("", 0, 0x0000, 0x002F));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(scratch.read("prog.bin"), "\x00"s);
+}
 
 }  // namespace
