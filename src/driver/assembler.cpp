@@ -22,6 +22,12 @@
 namespace tarnel {
 namespace {
 
+// What the record of pass 1's tokens may take before pass 2 reads the text
+// again: on the command line a peak of a few megabytes whatever the source;
+// a recorded run keeps far more of its own.
+constexpr std::size_t kReplayBudget = std::size_t{3} << 19;
+constexpr std::size_t kRecordedReplayBudget = std::size_t{64} << 20;
+
 // The run ends here: `text` is printed, and kept in the record.
 int stop(Console& console, RunSetup& setup, const std::string& text) {
   console.write(text);
@@ -99,6 +105,13 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
   setup.has_image = true;
   console.write(msg::kBanner);
 
+  Scanner::ReplaySettings replay;
+  replay.pass_two = setup.pass_two;
+  replay.keep_text = as.run.listflag != 0 || as.record != nullptr;
+  replay.keep_offsets = as.record != nullptr;
+  replay.budget = as.record ? kRecordedReplayBudget : kReplayBudget;
+  as.scanner.replay_with(replay);
+
   console.write(msg::kPass1);
   as.output.liststr.clear();
   as.run_pass(1);
@@ -108,6 +121,7 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
     as.source.src_line = 0;
     as.source.continued_lines = as.source.split_line = 0;
     as.run_pass(2);
+    setup.replayed = as.scanner.replaying();
   } else {
     console.write(msg::kNoPass2);
   }
@@ -146,7 +160,7 @@ int run_assembler(std::span<const std::string_view> arguments, Console& console,
   }
 }
 
-int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths) {
+int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths, PassTwo pass_two) {
   // The face's run with the outputs written to files; the arguments are
   // looked at in place (more than two give the usage line whatever they are).
   std::array<std::string_view, 3> arguments;
@@ -155,6 +169,7 @@ int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths p
   const SourceProvider disk;
   RunSetup setup(disk);
   setup.paths = paths;
+  setup.pass_two = pass_two;
   int status = run_assembler(std::span(arguments.data(), count), console, setup);
   if (!console.flush()) status = 1;
   return status;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -92,6 +93,12 @@ struct CurrentSource {
   // continuation already: raw_line() is the line's number in the file's text.
   int continued_lines = 0;
   int split_line = 0;
+  // Tells the files of a run apart: 0 for the main source, a new number for
+  // each include opened (a name may be opened more than once).
+  unsigned file_id = 0;
+  // Counts the changes of the place: each line read (or tried at the end)
+  // and each file opened or resumed.
+  std::uint32_t changes = 0;
 
   int raw_line() const { return src_line - continued_lines + (continued_lines > 0 && src_line == split_line); }
 };
