@@ -23,10 +23,26 @@ namespace tarnel {
 namespace {
 
 // What the record of pass 1's tokens may take before pass 2 reads the text
-// again: on the command line a peak of a few megabytes whatever the source;
-// a recorded run keeps far more of its own.
+// again: on the command line a peak of a few megabytes whatever the source,
+// more with a listing, whose record keeps the text of every line (it is not
+// made when the main source alone would not fit); a recorded run keeps far
+// more of its own.
 constexpr std::size_t kReplayBudget = std::size_t{3} << 19;
+constexpr std::size_t kListedReplayBudget = std::size_t{3} << 20;
+constexpr std::size_t kListedSourceLimit = std::size_t{2} << 20;
 constexpr std::size_t kRecordedReplayBudget = std::size_t{64} << 20;
+
+// How pass 2 takes its tokens in this run.
+Scanner::ReplaySettings replay_settings(const Assembly& as, PassTwo pass_two) {
+  Scanner::ReplaySettings replay;
+  replay.pass_two = pass_two;
+  replay.keep_text = as.run.listflag != 0 || as.record != nullptr;
+  replay.keep_offsets = as.record != nullptr;
+  replay.budget = as.record ? kRecordedReplayBudget : as.run.listflag ? kListedReplayBudget : kReplayBudget;
+  if (!as.record && as.run.listflag && as.source.src_file->size() > kListedSourceLimit)
+    replay.pass_two = PassTwo::kReread;
+  return replay;
+}
 
 // The run ends here: `text` is printed, and kept in the record.
 int stop(Console& console, RunSetup& setup, const std::string& text) {
@@ -105,12 +121,7 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
   setup.has_image = true;
   console.write(msg::kBanner);
 
-  Scanner::ReplaySettings replay;
-  replay.pass_two = setup.pass_two;
-  replay.keep_text = as.run.listflag != 0 || as.record != nullptr;
-  replay.keep_offsets = as.record != nullptr;
-  replay.budget = as.record ? kRecordedReplayBudget : kReplayBudget;
-  as.scanner.replay_with(replay);
+  as.scanner.replay_with(replay_settings(as, setup.pass_two));
 
   console.write(msg::kPass1);
   as.output.liststr.clear();

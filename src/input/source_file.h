@@ -53,6 +53,9 @@ class SourceFile {
   /// Device and inode, to tell whether another name is this same file.
   unsigned long long device() const { return device_; }
   unsigned long long inode() const { return inode_; }
+  /// The bytes of the file when it was opened (0 for one that is no
+  /// regular file).
+  unsigned long long size() const { return size_; }
 
  private:
   explicit SourceFile(int fd) : fd_(fd) {}
@@ -80,6 +83,7 @@ class SourceFile {
   bool has_cr_ = false;  // the block holds a carriage return
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
+  unsigned long long size_ = 0;
   unsigned char buffer_[kBlock + kWritePast] = {};  // whole 32-byte loads may reach past a block
 };
 

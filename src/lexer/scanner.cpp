@@ -185,8 +185,14 @@ int Scanner::yylex() {
     if (mode_ == Mode::kReplay) [[likely]] {
       // A token of its code alone, or a new line of the next number, here;
       // any other event in replay_token.
+      if (eols_left_ != 0) {
+        --eols_left_;
+        replay_new_line(reader_.source().src_line + 1);
+        yylval = 0;
+        return EOL;
+      }
       for (;;) {
-        if (eols_left_ != 0 || cursor_.at == cursor_.end) break;
+        if (cursor_.at == cursor_.end) break;
         const std::uint8_t code = *cursor_.at;
         if (code < TokenRecord::kFirstEvent) {
           ++cursor_.at;
@@ -735,6 +741,14 @@ void Scanner::record_line(int line, bool next) {
 void Scanner::record_token(int token) {
   const CurrentSource& source = reader_.source();
   if (source.changes != rec_changes_) [[unlikely]] {
+    // One more line of one EOL alone (see record_place), here.
+    if (token == EOL && yylval == 0 && source.src_line == rec_line_ + 1 && source.file_id == rec_file_ &&
+        !settings_.keep_text && reader_.shown_is_current()) {
+      rec_changes_ = source.changes;
+      rec_line_ = source.src_line;
+      ++eols_pending_;
+      return;
+    }
     if (!record_place(token)) return;
   } else if (eols_pending_ != 0) [[unlikely]] {
     flush_eols();
