@@ -1,8 +1,9 @@
 // libFuzzer target: one input is a whole run of `tarnel m l` (both passes,
 // listing on). The bytes before the first "\n%%\n" are m.a51, the rest is a
 // file named "i" that m.a51 (or "i" itself) may .include. Each input runs
-// twice, the second time with the scanner's in-place paths off: the two
-// runs must print, return and write exactly the same.
+// three times: as the program runs, with the scanner's in-place paths off,
+// and with pass 2 reading the text again instead of taking the tokens that
+// pass 1 recorded: the runs must print, return and write exactly the same.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -104,14 +105,14 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome run_once(tarnel::ScanPaths paths) {
+Outcome run_once(tarnel::ScanPaths paths, tarnel::PassTwo pass_two = tarnel::PassTwo::kReplay) {
   tail.clear();
   printed = 0;
   const char* argv[] = {"tarnel", "m", "l", nullptr};
   int status;
   {
     tarnel::Console console(console_sink);
-    status = tarnel::tarnel_main(3, argv, console, paths);
+    status = tarnel::tarnel_main(3, argv, console, paths, pass_two);
   }
   Outcome outcome{status, printed, tail, read_file("m.bin"), read_file("m.lst")};
   unlink("m.bin");
@@ -152,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome character_rules = run_once(tarnel::ScanPaths::kCharacterRulesOnly);
   const Outcome in_place = run_once(tarnel::ScanPaths::kInPlace);
   if (!(in_place == character_rules)) fail("the scanner's in-place paths and its character rules disagree");
+  const Outcome reread = run_once(tarnel::ScanPaths::kInPlace, tarnel::PassTwo::kReread);
+  if (!(in_place == reread)) fail("pass 2 taking the recorded tokens and pass 2 reading the text disagree");
   const int status = in_place.status;
 
   const bool fatal =

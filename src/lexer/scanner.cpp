@@ -624,10 +624,10 @@ void Scanner::begin_pass(int pass) {
   eols_left_ = 0;
   if (pass == 1) {
     mode_ = Mode::kRead;
-    record_.reset();
+    record_.give_up();
     reader_.watch_pass_two(false);
     if (settings_.pass_two != PassTwo::kReplay) return;
-    record_ = std::make_unique<TokenRecord>(settings_.budget);
+    record_ = TokenRecord(settings_.budget);
     reader_.watch_pass_two(true);
     mode_ = Mode::kRecord;
     restart_record();
@@ -635,18 +635,18 @@ void Scanner::begin_pass(int pass) {
   }
   // A line that reads otherwise after the record's start leaves pass 2
   // nothing it could replay.
-  const bool usable = mode_ == Mode::kRecord && !reader_.take_difference() && record_ && record_->kept();
+  const bool usable = mode_ == Mode::kRecord && !reader_.take_difference() && record_.kept();
   reader_.watch_pass_two(false);
   if (usable) {
     flush_eols();
-    record_->finish();
+    record_.finish();
   }
-  if (usable && record_->kept()) {
+  if (usable && record_.kept()) {
     mode_ = Mode::kAwait;
     cursor_ = {};
   } else {
     mode_ = Mode::kRead;
-    record_.reset();
+    record_.give_up();
   }
 }
 
@@ -674,7 +674,7 @@ bool Scanner::at_line_boundary() {
 }
 
 void Scanner::restart_record() {
-  record_->clear();
+  record_.clear();
   place_ = includes_.place();
   place_cflag_ = cflag;
   place_prevtoken_ = prevtoken;
@@ -693,9 +693,9 @@ int Scanner::end_of_file_pop() {
 
 void Scanner::record_pop() {
   flush_eols();
-  if (std::uint8_t* p = record_->room(1)) {
+  if (std::uint8_t* p = record_.room(1)) {
     *p = TokenRecord::kPop;
-    record_->commit(p + 1);
+    record_.commit(p + 1);
   }
   rec_changes_ = reader_.source().changes - 1;  // the line shown may be of the file closed: the next token records it
   rec_line_ = -2;
@@ -703,9 +703,9 @@ void Scanner::record_pop() {
 
 void Scanner::flush_eols() {
   if (eols_pending_ == 0) return;
-  if (std::uint8_t* p = record_->room(1 + TokenRecord::kMaxVarint)) {
+  if (std::uint8_t* p = record_.room(1 + TokenRecord::kMaxVarint)) {
     *p = TokenRecord::kEolRun;
-    record_->commit(TokenRecord::put_varint(p + 1, eols_pending_));
+    record_.commit(TokenRecord::put_varint(p + 1, eols_pending_));
   }
   eols_pending_ = 0;
 }
@@ -715,26 +715,26 @@ void Scanner::flush_eols() {
 void Scanner::record_line(int line, bool next) {
   if (!settings_.keep_text && reader_.shown_is_current()) {
     if (next) {
-      if (std::uint8_t* p = record_->room(1)) {
+      if (std::uint8_t* p = record_.room(1)) {
         *p = TokenRecord::kNextLine;
-        record_->commit(p + 1);
+        record_.commit(p + 1);
       }
       return;
     }
-    if (std::uint8_t* p = record_->room(1 + TokenRecord::kMaxVarint)) {
+    if (std::uint8_t* p = record_.room(1 + TokenRecord::kMaxVarint)) {
       *p = TokenRecord::kLine;
-      record_->commit(TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(line)));
+      record_.commit(TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(line)));
     }
     return;
   }
   const std::string_view text = reader_.peek_line(scratch_);
   rec_text_size_ = static_cast<int>(text.size());
-  if (std::uint8_t* p = record_->room(1 + 2 * TokenRecord::kMaxVarint + text.size())) {
+  if (std::uint8_t* p = record_.room(1 + 2 * TokenRecord::kMaxVarint + text.size())) {
     *p = TokenRecord::kLineText;
     p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(line));
     p = TokenRecord::put_varint(p, static_cast<std::uint32_t>(text.size()));
     if (!text.empty()) std::memcpy(p, text.data(), text.size());
-    record_->commit(p + text.size());
+    record_.commit(p + text.size());
   }
 }
 
@@ -749,11 +749,21 @@ void Scanner::record_token(int token) {
       ++eols_pending_;
       return;
     }
-    if (!record_place(token)) return;
+    if (source.src_line == rec_line_ + 1 && source.file_id == rec_file_ && !settings_.keep_text &&
+        eols_pending_ == 0 && reader_.shown_is_current()) {
+      rec_changes_ = source.changes;
+      rec_line_ = source.src_line;
+      if (std::uint8_t* p = record_.room(1)) {
+        *p = TokenRecord::kNextLine;
+        record_.commit(p + 1);
+      }
+    } else if (!record_place(token)) {
+      return;
+    }
   } else if (eols_pending_ != 0) [[unlikely]] {
     flush_eols();
   }
-  std::uint8_t* p = record_->room(8 + 2 * TokenRecord::kMaxVarint + kStringSize);
+  std::uint8_t* p = record_.room(8 + 2 * TokenRecord::kMaxVarint + kStringSize);
   if (!p) [[unlikely]] {
     mode_ = Mode::kRead;  // given up: pass 2 reads the text
     return;
@@ -773,7 +783,7 @@ void Scanner::record_token(int token) {
     record_texted(token, p);
     return;
   }
-  record_->commit(p);
+  record_.commit(p);
 }
 
 // A token with a text, or without a code.
@@ -790,7 +800,7 @@ void Scanner::record_texted(int token, std::uint8_t* p) {
     *p = TokenRecord::kWide;
     p = put16(put16(p + 1, static_cast<unsigned>(token)), static_cast<std::uint16_t>(yylval));
   }
-  record_->commit(p);
+  record_.commit(p);
 }
 
 // The place changed since the last token recorded: a new line, the line
@@ -826,7 +836,7 @@ int Scanner::replay_token() {
     return EOL;
   }
   for (;;) {
-    if (cursor_.at == cursor_.end && !record_->next(cursor_)) return END_OF_INPUT;
+    if (cursor_.at == cursor_.end && !record_.next(cursor_)) return END_OF_INPUT;
     const std::uint8_t code = *cursor_.at++;
     if (code < TokenRecord::kNamedBase) return code;
     if (code < TokenRecord::kFirstEvent) return 256 + (code - TokenRecord::kNamedBase);

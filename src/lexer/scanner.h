@@ -134,7 +134,7 @@ class Scanner final : private ReplayedLines {
   // Replay.
   ReplaySettings settings_;
   Mode mode_ = Mode::kRead;
-  std::unique_ptr<TokenRecord> record_;
+  TokenRecord record_{0};
   ReadingPlace place_;  // where the record starts, with the scanner's state there
   int place_cflag_ = 0;
   int place_prevtoken_ = 0;
