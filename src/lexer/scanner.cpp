@@ -205,9 +205,18 @@ int Scanner::yylex() {
           yylval = static_cast<std::int16_t>(at[2] | at[3] << 8);
           return at[1] < TokenRecord::kNamedBase ? at[1] : at[1] + (256 - TokenRecord::kNamedBase);
         }
-        if (code != TokenRecord::kNextLine) break;
+        if (code == TokenRecord::kNextLine) {
+          ++cursor_.at;
+          replay_new_line(reader_.source().src_line + 1);
+          continue;
+        }
+        if (code != TokenRecord::kNextLineText) break;
         ++cursor_.at;
-        replay_new_line(reader_.source().src_line + 1);
+        const std::size_t n = TokenRecord::get_varint(cursor_.at);
+        ++reader_.source().src_line;
+        shown_plain_ = false;
+        shown_text_ = std::string_view(reinterpret_cast<const char*>(cursor_.at), n);
+        cursor_.at += n;
       }
       return replay_token();
     }
@@ -730,9 +739,14 @@ void Scanner::record_line(int line, bool next) {
   const std::string_view text = reader_.peek_line(scratch_);
   rec_text_size_ = static_cast<int>(text.size());
   if (std::uint8_t* p = record_.room(1 + 2 * TokenRecord::kMaxVarint + text.size())) {
-    *p = TokenRecord::kLineText;
-    p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(line));
-    p = TokenRecord::put_varint(p, static_cast<std::uint32_t>(text.size()));
+    if (next) {
+      *p = TokenRecord::kNextLineText;
+      p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(text.size()));
+    } else {
+      *p = TokenRecord::kLineText;
+      p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(line));
+      p = TokenRecord::put_varint(p, static_cast<std::uint32_t>(text.size()));
+    }
     if (!text.empty()) std::memcpy(p, text.data(), text.size());
     record_.commit(p + text.size());
   }
@@ -888,6 +902,14 @@ int Scanner::replay_token() {
       case TokenRecord::kNextLine:
         replay_new_line(reader_.source().src_line + 1);
         continue;
+      case TokenRecord::kNextLineText: {
+        const std::size_t n = TokenRecord::get_varint(cursor_.at);
+        ++reader_.source().src_line;
+        shown_plain_ = false;
+        shown_text_ = std::string_view(reinterpret_cast<const char*>(cursor_.at), n);
+        cursor_.at += n;
+        continue;
+      }
       default:
         return END_OF_INPUT;  // no other code is written
     }

@@ -27,6 +27,7 @@ class TokenRecord {
     kOffset,                // read offset (varint) after the next token
     kPop,                   // the current file ended and the one below it goes on
     kNextLine,              // a new line, the current file's next: kLine of the line number after the last
+    kNextLineText,          // length (varint), the text: kLineText of the line number after the last
   };
   static constexpr int kTokenCodes = kFirstEvent;
 
