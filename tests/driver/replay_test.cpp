@@ -1,6 +1,7 @@
 // Pass 2 taking its tokens from the record of pass 1, against pass 2 reading
 // the text again: for each source of the table, both runs must print,
-// return and write the same, and the row says whether pass 2 replayed.
+// return and write the same, and record the same run for the face, and the
+// row says whether pass 2 replayed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include <sstream>
+
 #include "base/console.h"
 #include "driver/assembler.h"
+#include "driver/face.h"
 #include "input/source_provider.h"
 
 namespace {
@@ -28,9 +32,32 @@ struct Outcome {
   int status;
   std::string console, image, listing;
   bool replayed;
+  std::string record;  // what the face's record holds, one fact a line
 };
 
-Outcome run(const Row& row, tarnel::PassTwo pass_two) {
+// The facts of the record that name places in the source.
+std::string facts(const tarnel::face::Record& r) {
+  std::ostringstream out;
+  out << "pass " << r.pass << " stopped " << r.stopped << "\n";
+  for (const auto& f : r.files) out << "file " << f.name << " " << f.path << "\n";
+  for (const auto& d : r.diagnostics)
+    out << "diagnostic " << d.file << ":" << d.line << " pass " << d.pass << " " << d.message << " at " << d.offset
+        << " of " << d.shown;
+  for (const auto& s : r.statements) {
+    out << "statement " << s.file << ":" << s.line << " " << s.address << " " << s.size << " " << s.listed;
+    for (const auto b : s.bytes) out << " " << static_cast<int>(b);
+    out << "\n";
+  }
+  for (const auto& l : r.labels) out << "label " << l.name << " " << l.value << " " << l.file << ":" << l.line << "\n";
+  for (const auto& e : r.equs) out << "equ " << e.name << " " << e.text << " " << e.file << ":" << e.line << "\n";
+  for (const auto& i : r.includes)
+    out << "include " << i.file << ":" << i.line << " " << i.target << " " << i.target_file << "\n";
+  for (const auto& c : r.cuts)
+    out << "cut " << c.file << ":" << c.line << " " << static_cast<int>(c.field) << " " << c.value << "\n";
+  return out.str();
+}
+
+Outcome run(const Row& row, tarnel::PassTwo pass_two, bool recorded = false) {
   std::map<std::string, std::string> texts{{"main.a51", row.main}};
   if (!row.include.empty()) texts["inc.a51"] = row.include;
   const tarnel::SourceProvider sources("", texts, false);
@@ -39,12 +66,15 @@ Outcome run(const Row& row, tarnel::PassTwo pass_two) {
   setup.image = &outcome.image;
   setup.listing = &outcome.listing;
   setup.pass_two = pass_two;
+  tarnel::face::Record record;
+  if (recorded) setup.record = &record;
   std::vector<std::string_view> args{"main"};
   if (row.listing) args.push_back("l");
   tarnel::Console console;
   outcome.status = tarnel::run_assembler(args, console, setup);
   outcome.console = console.text();
   outcome.replayed = setup.replayed;
+  outcome.record = facts(record);
   return outcome;
 }
 
@@ -104,6 +134,18 @@ TEST_P(Replay, AgreesWithReadingTheText) {
   EXPECT_EQ(replay.listing, reread.listing);
   EXPECT_EQ(replay.replayed, row.replays) << replay.console;
   EXPECT_FALSE(reread.replayed);
+}
+
+// A recorded run keeps every line and read offset, under a budget of its own.
+TEST_P(Replay, RecordsTheRunAsReadingTheTextDoes) {
+  const Row& row = GetParam();
+  const Outcome replay = run(row, tarnel::PassTwo::kReplay, true);
+  const Outcome reread = run(row, tarnel::PassTwo::kReread, true);
+  EXPECT_EQ(replay.record, reread.record);
+  EXPECT_EQ(replay.console, reread.console);
+  EXPECT_EQ(replay.image, reread.image);
+  EXPECT_EQ(replay.listing, reread.listing);
+  EXPECT_EQ(replay.replayed, row.replays || std::string_view(row.name) == "listing_past_the_record_budget");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Replay, testing::ValuesIn(kRows),
