@@ -113,7 +113,7 @@ class TokenRecord {
       return nullptr;
     }
     finish();
-    blocks_.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(size), size, 0});
+    blocks_.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size, 0});
     held_ += size;
     at_ = blocks_.back().data.get();
     end_ = at_ + size;
