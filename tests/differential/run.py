@@ -162,6 +162,8 @@ def trial(job):
                 data = b"\n".join(lines[:a] + [b'.include "part.inc"'] + lines[b:])
             with open(target, "wb") as f:
                 f.write(data)
+        if "l" in args and rng.random() < 0.4:  # without the listing, too
+            args = [a for a in args if a != "l"]
         a = run_one(old, scratch, args)
         b = run_one(new, scratch, args)
         if a != b:
