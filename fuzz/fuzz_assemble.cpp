@@ -1,10 +1,11 @@
 // libFuzzer target: one input is a whole run of `tarnel m l` (both passes,
 // listing on). The bytes before the first "\n%%\n" are m.a51, the rest is a
 // file named "i" that m.a51 (or "i" itself) may .include. Each input runs
-// as the program runs and with the scanner's in-place paths off, then with
-// pass 2 reading the text again instead of taking the tokens that pass 1
-// recorded (for an input whose first byte is odd, both ways without the
-// listing): the runs compared must print, return and write exactly the same.
+// as the program runs and with the scanner's in-place paths off (both passes
+// reading the text), then with pass 2 reading the text again instead of
+// taking the tokens that pass 1 recorded (for an input whose first byte is
+// odd, both ways without the listing): the runs compared must print, return
+// and write exactly the same.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file("m.a51", input.substr(0, cut));
   write_file("i", cut == std::string_view::npos ? std::string_view() : input.substr(cut + kSeparator.size()));
 
-  const Outcome character_rules = run_once(tarnel::ScanPaths::kCharacterRulesOnly);
+  const Outcome character_rules = run_once(tarnel::ScanPaths::kCharacterRulesOnly, tarnel::PassTwo::kReread);
   const Outcome in_place = run_once(tarnel::ScanPaths::kInPlace);
   if (!(in_place == character_rules)) fail("the scanner's in-place paths and its character rules disagree");
   // Without a listing a message's line is built again from its file: an

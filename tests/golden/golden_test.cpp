@@ -3,10 +3,11 @@
 // files (in/), the files expected after the run (out/) and the names that
 // must not exist after it (absent). An expected file NAME.hex holds NAME's
 // bytes as hexadecimal text ('#' starts a comment). Every case runs three
-// times: as the program runs; with every token read by the scanner's
-// character rules, so that the scanner's in-place paths are held to those
-// rules on every case; and with pass 2 reading the text again instead of
-// taking the tokens pass 1 recorded, so that the replay is held to it.
+// times: as the program runs; with every token of both passes read by the
+// scanner's character rules, so that the scanner's in-place paths are held
+// to those rules on every case; and with pass 2 reading the text again (by
+// the in-place paths) instead of taking the tokens pass 1 recorded, so that
+// the replay is held to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,7 +49,7 @@ class Golden : public testing::TestWithParam<std::string> {};
 
 TEST_P(Golden, Run) { run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam(), tarnel::ScanPaths::kInPlace); }
 TEST_P(Golden, CharacterRulesOnly) {
-  run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam(), tarnel::ScanPaths::kCharacterRulesOnly);
+  run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam(), tarnel::ScanPaths::kCharacterRulesOnly, tarnel::PassTwo::kReread);
 }
 TEST_P(Golden, PassTwoReadsTheText) {
   run_case(fs::path(TARNEL_GOLDEN_DIR) / GetParam(), tarnel::ScanPaths::kInPlace, tarnel::PassTwo::kReread);
