@@ -110,6 +110,10 @@ check() {  # description, measured, limit
   printf '  %-44s %12s <= %-10s %s\n' "$1" "$2" "$3" "$verdict"
 }
 check "program64k instructions (M)" "$(awk -v i="${ir[program64k]}" 'BEGIN { printf "%.2f", i / 1e6 }')" 70
+# Pass 2 replaying pass 1: program64k at 46 M, stream1m at two thirds of
+# the 785.8 M it took when pass 2 read the text again.
+check "program64k instructions, replayed (M)" "$(awk -v i="${ir[program64k]}" 'BEGIN { printf "%.2f", i / 1e6 }')" 46
+check "stream1m instructions, replayed (M)" "$(awk -v i="${ir[stream1m]}" 'BEGIN { printf "%.1f", i / 1e6 }')" 524
 check "program64k wall time (ms)" "${wall[program64k]}" 12
 check "stream1m instructions (M)" "$(awk -v i="${ir[stream1m]}" 'BEGIN { printf "%.1f", i / 1e6 }')" 1200
 check "empty source instructions (M)" "$(awk -v i="${ir[empty]}" 'BEGIN { printf "%.2f", i / 1e6 }')" 2

@@ -1,8 +1,11 @@
 // libFuzzer target: one input is a whole run of `tarnel m l` (both passes,
 // listing on). The bytes before the first "\n%%\n" are m.a51, the rest is a
 // file named "i" that m.a51 (or "i" itself) may .include. Each input runs
-// twice, the second time with the scanner's in-place paths off: the two
-// runs must print, return and write exactly the same.
+// as the program runs and with the scanner's in-place paths off (both passes
+// reading the text), then with pass 2 reading the text again instead of
+// taking the tokens that pass 1 recorded (for an input whose first byte is
+// odd, both ways without the listing): the runs compared must print, return
+// and write exactly the same.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -104,14 +107,14 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome run_once(tarnel::ScanPaths paths) {
+Outcome run_once(tarnel::ScanPaths paths, tarnel::PassTwo pass_two = tarnel::PassTwo::kReplay, bool listing = true) {
   tail.clear();
   printed = 0;
   const char* argv[] = {"tarnel", "m", "l", nullptr};
   int status;
   {
     tarnel::Console console(console_sink);
-    status = tarnel::tarnel_main(3, argv, console, paths);
+    status = tarnel::tarnel_main(listing ? 3 : 2, argv, console, paths, pass_two);
   }
   Outcome outcome{status, printed, tail, read_file("m.bin"), read_file("m.lst")};
   unlink("m.bin");
@@ -149,9 +152,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file("m.a51", input.substr(0, cut));
   write_file("i", cut == std::string_view::npos ? std::string_view() : input.substr(cut + kSeparator.size()));
 
-  const Outcome character_rules = run_once(tarnel::ScanPaths::kCharacterRulesOnly);
+  const Outcome character_rules = run_once(tarnel::ScanPaths::kCharacterRulesOnly, tarnel::PassTwo::kReread);
   const Outcome in_place = run_once(tarnel::ScanPaths::kInPlace);
   if (!(in_place == character_rules)) fail("the scanner's in-place paths and its character rules disagree");
+  // Without a listing a message's line is built again from its file: an
+  // input whose first byte is odd holds the two ways to each other so.
+  if (size > 0 && (data[0] & 1) != 0) {
+    const Outcome replayed = run_once(tarnel::ScanPaths::kInPlace, tarnel::PassTwo::kReplay, false);
+    const Outcome reread = run_once(tarnel::ScanPaths::kInPlace, tarnel::PassTwo::kReread, false);
+    if (!(replayed == reread)) fail("pass 2 taking the recorded tokens and pass 2 reading the text disagree");
+  } else {
+    const Outcome reread = run_once(tarnel::ScanPaths::kInPlace, tarnel::PassTwo::kReread);
+    if (!(in_place == reread)) fail("pass 2 taking the recorded tokens and pass 2 reading the text disagree");
+  }
   const int status = in_place.status;
 
   const bool fatal =

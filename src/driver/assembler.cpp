@@ -22,6 +22,28 @@
 namespace tarnel {
 namespace {
 
+// What the record of pass 1's tokens may take before pass 2 reads the text
+// again: on the command line a peak of a few megabytes whatever the source,
+// more with a listing, whose record keeps the text of every line (it is not
+// made when the main source alone would not fit); a recorded run keeps far
+// more of its own.
+constexpr std::size_t kReplayBudget = std::size_t{3} << 19;
+constexpr std::size_t kListedReplayBudget = std::size_t{3} << 20;
+constexpr std::size_t kListedSourceLimit = std::size_t{2} << 20;
+constexpr std::size_t kRecordedReplayBudget = std::size_t{64} << 20;
+
+// How pass 2 takes its tokens in this run.
+Scanner::ReplaySettings replay_settings(const Assembly& as, PassTwo pass_two) {
+  Scanner::ReplaySettings replay;
+  replay.pass_two = pass_two;
+  replay.keep_text = as.run.listflag != 0 || as.record != nullptr;
+  replay.keep_offsets = as.record != nullptr;
+  replay.budget = as.record ? kRecordedReplayBudget : as.run.listflag ? kListedReplayBudget : kReplayBudget;
+  if (!as.record && as.run.listflag && as.source.src_file->size() > kListedSourceLimit)
+    replay.pass_two = PassTwo::kReread;
+  return replay;
+}
+
 // The run ends here: `text` is printed, and kept in the record.
 int stop(Console& console, RunSetup& setup, const std::string& text) {
   console.write(text);
@@ -99,6 +121,8 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
   setup.has_image = true;
   console.write(msg::kBanner);
 
+  as.scanner.replay_with(replay_settings(as, setup.pass_two));
+
   console.write(msg::kPass1);
   as.output.liststr.clear();
   as.run_pass(1);
@@ -108,6 +132,7 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
     as.source.src_line = 0;
     as.source.continued_lines = as.source.split_line = 0;
     as.run_pass(2);
+    setup.replayed = as.scanner.replaying();
   } else {
     console.write(msg::kNoPass2);
   }
@@ -146,7 +171,7 @@ int run_assembler(std::span<const std::string_view> arguments, Console& console,
   }
 }
 
-int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths) {
+int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths, PassTwo pass_two) {
   // The face's run with the outputs written to files; the arguments are
   // looked at in place (more than two give the usage line whatever they are).
   std::array<std::string_view, 3> arguments;
@@ -155,6 +180,7 @@ int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths p
   const SourceProvider disk;
   RunSetup setup(disk);
   setup.paths = paths;
+  setup.pass_two = pass_two;
   int status = run_assembler(std::span(arguments.data(), count), console, setup);
   if (!console.flush()) status = 1;
   return status;

@@ -21,8 +21,10 @@ struct Record;
 /// status: the error count (at most 255), or 1 when the run was cut short,
 /// also by a console whose sink could not be written (it tells the error).
 /// It is the face's run (run_assembler) with the outputs written to files.
-/// Tests also run it with every token read by the scanner's character rules.
-int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths = ScanPaths::kInPlace);
+/// Tests also run it with every token read by the scanner's character rules,
+/// and with pass 2 reading the text again.
+int tarnel_main(int argc, const char* const* argv, Console& console, ScanPaths paths = ScanPaths::kInPlace,
+                PassTwo pass_two = PassTwo::kReplay);
 
 /// What a run takes beyond its arguments: where the sources come from,
 /// where the outputs go, and whether it is recorded.
@@ -36,6 +38,8 @@ struct RunSetup {
   bool has_image = false;                 // set: the image was opened
   bool has_listing = false;               // set: a listing was asked for and opened
   ScanPaths paths = ScanPaths::kInPlace;  // how the scanner takes its tokens
+  PassTwo pass_two = PassTwo::kReplay;    // how pass 2 takes them
+  bool replayed = false;                  // set: pass 2 took tokens from the record of pass 1
 };
 
 /// The run behind the face and tarnel_main: `arguments` follow the program

@@ -71,6 +71,7 @@ struct Assembly {
     run.pass = pass;
     if (record) record->begin_pass(pass);
     output.begin_pass();
+    scanner.begin_pass(pass);
     parse();
   }
   void run_pass(int pass) {

@@ -110,27 +110,38 @@ void EquTable::substitute(ScanNotes& notes, LineText& dststr, const char* srcstr
   }
 }
 
-int EquTable::equsearch_definition(const char* srcstr, int len) {
+EquTable::Verdict EquTable::split_definition(const char* srcstr, int len, std::string_view& name,
+                                             std::string_view& text) {
   WordSplitter words(srcstr, len);
   words.nextword_reset();
-  std::string_view name = words.nextword();
-  if (name.empty()) return 0;
+  name = words.nextword();
+  if (name.empty()) return kNoDefinition;
   std::string_view word;
   do {
     word = words.nextword();
   } while (word.size() == 1 && is_blank_char(word[0]));
-  if (word.size() != 3) return 0;
+  if (word.size() != 3) return kNoDefinition;
   for (int k = 0; k < 3; ++k) {
     char c = word[k];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "equ"[k]) return 0;
+    if (c != "equ"[k]) return kNoDefinition;
   }
   word = words.nextword();
-  if (word.size() != 1 || !is_blank_char(word[0])) return 0;
-  std::string_view text = words.nextword_rest();
-  if (text.empty()) {
-    diag_.yyerror(msg::kEquMissing);
-    return 0;
+  if (word.size() != 1 || !is_blank_char(word[0])) return kNoDefinition;
+  text = words.nextword_rest();
+  return text.empty() ? kNoText : kDefinition;
+}
+
+int EquTable::equsearch_definition(const char* srcstr, int len) {
+  std::string_view name, text;
+  switch (split_definition(srcstr, len, name, text)) {
+    case kNoDefinition:
+      return 0;
+    case kNoText:
+      diag_.yyerror(msg::kEquMissing);
+      return 0;
+    case kDefinition:
+      break;
   }
   if (run_.pass == 2) return 1;
   names_.add(name, text);

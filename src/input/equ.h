@@ -66,6 +66,16 @@ class EquTable {
     return looks_like_definition(srcstr, len) ? equsearch_definition(srcstr, len) : 0;
   }
 
+  /// What pass 2 makes of a raw line of `len` bytes, told without a
+  /// message: kNoDefinition, kDefinition, or kNoText (a definition without
+  /// its text, which pass 2 reports and then reads as a line).
+  enum Verdict { kNoDefinition, kDefinition, kNoText };
+  static Verdict pass_two_verdict(const char* srcstr, int len) {
+    if (!looks_like_definition(srcstr, len)) return kNoDefinition;
+    std::string_view name, text;
+    return split_definition(srcstr, len, name, text);
+  }
+
   /// The names substitution replaces: the first definition of each.
   const EquNames& names() const { return names_; }
   /// True when no line of `len` bytes can grow past kMaxProcessedLine by
@@ -100,6 +110,8 @@ class EquTable {
   };
 
   int equsearch_definition(const char* srcstr, int len);
+  // The name and text of a definition line, as the word splitter reads it.
+  static Verdict split_definition(const char* srcstr, int len, std::string_view& name, std::string_view& text);
   LineScan scan_with(ScanNotes& notes, char* srcstr, int len);
   template <class FirstByteTest>
   LineScan scan_by(const FirstByteTest& test, ScanNotes& notes, char* srcstr, int len);

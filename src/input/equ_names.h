@@ -37,6 +37,8 @@ class EquNames {
   /// bytes at `word` whatever n is.
   int find_word(const char* word, std::size_t n) const { return lengths_ & length_bit(n) ? find_long(word, n) : -1; }
   const Entry& entry(int i) const { return entries_[i]; }
+  /// How many names there are.
+  int count() const { return static_cast<int>(entries_.size()); }
 
   /// True when a name starts with `c`. Blanks never do: a name that is a
   /// blank or a tab is recorded, but no word is ever compared with it.

@@ -12,6 +12,19 @@ namespace tarnel {
 
 class Diagnostics;
 
+/// Where the reading stands between two lines: the current file and line
+/// and each file waiting below, by name and line.
+struct ReadingPlace {
+  struct Level {
+    std::string name;
+    int line, continued_lines, split_line;
+    bool operator==(const Level&) const = default;
+  };
+  std::vector<Level> levels;  // the files below, the bottom first, then the current one
+  bool runaway = false;
+  bool operator==(const ReadingPlace&) const = default;
+};
+
 class IncludeStack {
  public:
   /// Included files open at once, at most; one more is refused like a file
@@ -31,6 +44,14 @@ class IncludeStack {
 
   int depth() const { return static_cast<int>(p_.size()); }
 
+  /// Where the reading stands now, and whether it stands at `place`.
+  ReadingPlace place() const;
+  bool is_at(const ReadingPlace& place) const;
+  /// The name of the open file `file_id` (the current one or one below);
+  /// null when none is open under that number.
+  const std::string* name_of(unsigned file_id) const;
+  const SourceProvider& provider() const { return provider_; }
+
  private:
   [[gnu::cold, gnu::noinline]] int push(const char* fname);
   int pop() {
@@ -41,6 +62,8 @@ class IncludeStack {
     source_.src_line = top.line;
     source_.continued_lines = top.continued_lines;
     source_.split_line = top.split_line;
+    source_.file_id = top.file_id;
+    ++source_.changes;
     p_.pop_back();
     if (p_.empty()) runaway_ = false;
     return 0;
@@ -51,6 +74,7 @@ class IncludeStack {
     int line;
     int continued_lines;
     int split_line;
+    unsigned file_id;
     std::string name;
   };
   CurrentSource& source_;
@@ -58,6 +82,7 @@ class IncludeStack {
   Diagnostics& diag_;
   std::vector<src_file_info> p_;  // the top is the back
   bool runaway_ = false;          // the bound has refused a file
+  unsigned last_file_id_ = 0;
 };
 
 }  // namespace tarnel

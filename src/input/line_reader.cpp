@@ -7,6 +7,7 @@
 #include "base/diagnostics.h"
 #include "base/messages.h"
 #include "input/equ.h"
+#include "input/line_rebuilder.h"
 
 namespace tarnel {
 
@@ -24,6 +25,7 @@ void LineReader::set_line_end() {
 bool LineReader::read_line() {
   for (;;) {
     ++source_.src_line;
+    ++source_.changes;
     marker_ = false;
     SourceFile& file = *source_.src_file;
     const int n = file.read_line(mytmpstr2, kRawLineSize);
@@ -48,9 +50,12 @@ bool LineReader::read_line() {
     const EquTable::LineScan scan = equ_.scan_line(mytmpstr2, text);
     int definition = 0;
     if (run_.pass == 1) {
+      const int known = equ_.names().count();
       equ_.finish_line(new_line(), mytmpstr2, text, scan);
       // A definition holds a 'q', in the raw line or in a replaced name's text.
       if (scan.holds_q || scan.may_hold_names) definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
+      if (watch_ && (scan.holds_q || definition || equ_.names().count() != known)) [[unlikely]]
+        note_pass_two(mytmpstr2, n, scan.holds_q, definition, known);
     } else {
       if (scan.holds_q) definition = equ_.equsearch(mytmpstr2, n);
       if (!definition) equ_.finish_line(new_line(), mytmpstr2, text, scan);
@@ -58,9 +63,26 @@ bool LineReader::read_line() {
     if (!definition) {
       myptrb = 0;
       set_line_end();
+      note_line_shown();
       return true;
     }
   }
+}
+
+// Pass 2 checks the raw line for a definition where pass 1 checks the
+// processed one; and a name added now may change how any line before reads.
+void LineReader::note_pass_two(const char* raw, int n, bool holds_q, int definition, int known) {
+  if (equ_.names().count() != known) differs_ = true;
+  const EquTable::Verdict second = holds_q ? EquTable::pass_two_verdict(raw, n) : EquTable::kNoDefinition;
+  if (second == EquTable::kNoText || (second == EquTable::kDefinition) != (definition != 0)) differs_ = true;
+}
+
+std::string_view LineReader::peek_line(LineText& scratch) {
+  if (!deferred_) return mytmpstr.view();
+  char raw[sizeof deferred_raw_];
+  std::memcpy(raw, deferred_raw_, sizeof raw);
+  equ_.replace_text(scratch, raw, deferred_length_);
+  return scratch.view();
 }
 
 // A line that starts with ';' or "//" and ends with a newline, read at the
@@ -100,6 +122,7 @@ bool LineReader::defer_comment_line(const char* raw, int text) {
   deferred_ = true;
   myptrb = 0;
   set_line_end();
+  note_line_shown();
   return true;
 }
 
@@ -137,6 +160,29 @@ int LineReader::myungetc(int ch) {
   // The marker and the newline after it are no characters of the text.
   if (!(marker_ && myptrb >= text_end_)) line[myptrb] = static_cast<char>(ch);
   return ch;
+}
+
+// A line built again: the file read on, or anew, up to it.
+std::string_view LineRebuilder::line(const std::string& name, int number) {
+  if (file_ && name == name_ && number == built_) return shown_.view();
+  if (!file_ || name != name_ || number <= lines_read_) {
+    file_ = provider_.open(name);
+    name_ = name;
+    lines_read_ = built_ = 0;
+  }
+  if (!file_ || number < 1) return {};
+  int n = 0;
+  while (lines_read_ < number) {
+    n = file_->read_line(raw_, LineReader::kRawLineSize);
+    ++lines_read_;
+    if (n == 0) {
+      file_.reset();
+      return {};
+    }
+  }
+  equ_.equreplace(shown_, raw_, n);
+  built_ = number;
+  return shown_.view();
 }
 
 }  // namespace tarnel

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,6 +21,19 @@
 namespace tarnel {
 
 inline constexpr int kEndOfFile = -1;
+
+/// Where the shown line comes from while pass 2 takes its tokens from the
+/// record of pass 1 instead of the text (see Scanner).
+class ReplayedLines {
+ public:
+  /// The processed line as the reading would show it now.
+  virtual std::string_view shown_line() = 0;
+  /// The positions handed out of it, as read_offset would tell.
+  virtual int shown_offset() const = 0;
+
+ protected:
+  ~ReplayedLines() = default;
+};
 
 class LineReader {
  public:
@@ -115,10 +129,56 @@ class LineReader {
 
   /// The processed line as diagnostics show it and the listing prints it:
   /// whole, NUL bytes and its newline included.
-  std::string_view line() { return whole_line().view(); }
+  std::string_view line() {
+    if (replayed_) [[unlikely]]
+      return replayed_->shown_line();
+    return whole_line().view();
+  }
 
   /// How many positions of the processed line have been handed out.
-  int read_offset() const { return myptrb; }
+  int read_offset() const {
+    if (replayed_) [[unlikely]]
+      return replayed_->shown_offset();
+    return myptrb;
+  }
+
+  /// From now on (until null) the shown line and its offset come from
+  /// `from`; nothing is read.
+  void replay_lines(ReplayedLines* from) { replayed_ = from; }
+
+  /// True when every position of the line has been handed out: the next
+  /// character read starts a new line.
+  bool line_used_up() const { return myptrb == myptre; }
+  /// Counts the lines handed out: it changes whenever a new line is shown.
+  std::uint32_t line_serial() const { return line_serial_; }
+  /// True when the shown line is the line src_line of the current file.
+  bool shown_is_current() const {
+    return shown_line_number_ == source_.src_line && shown_file_id_ == source_.file_id;
+  }
+  /// The shown line, built in `scratch` when it is deferred, with nothing
+  /// of the reading changed; and what read_offset will tell once the line
+  /// has been shown (a deferred line handed out whole counts whole).
+  std::string_view peek_line(LineText& scratch);
+  int settled_offset(int peeked_size) const { return deferred_ && myptrb == myptre ? peeked_size : myptrb; }
+
+  /// While set in pass 1, notes each line that pass 2 would read otherwise
+  /// than pass 1 does: a definition that adds a name (every line before it
+  /// may read otherwise), or a line whose definition check of pass 2 (on
+  /// the raw line) tells otherwise or reports. take_difference tells
+  /// whether one was noted since the last call.
+  void watch_pass_two(bool on) {
+    watch_ = on;
+    differs_ = false;
+  }
+  bool differs() const { return differs_; }
+  bool take_difference() {
+    const bool was = differs_;
+    differs_ = false;
+    return was;
+  }
+
+  CurrentSource& source() { return source_; }
+  EquTable& equ() { return equ_; }
 
  private:
   int next_slow();
@@ -126,6 +186,12 @@ class LineReader {
   void set_line_end();
   bool defer_comment_line(const char* raw, int text);
   void build_deferred();
+  void note_line_shown() {
+    ++line_serial_;
+    shown_line_number_ = source_.src_line;
+    shown_file_id_ = source_.file_id;
+  }
+  [[gnu::cold, gnu::noinline]] void note_pass_two(const char* raw, int n, bool holds_q, int definition, int known);
 
   // mytmpstr is the processed line, but for one case: a comment line read
   // at the start of a token may be deferred (see defer_comment_line). It
@@ -162,6 +228,12 @@ class LineReader {
   bool deferred_ = false;
   int deferred_length_ = 0;
   char deferred_raw_[kRawLineSize + EquTable::kReadPast] = {};
+  std::uint32_t line_serial_ = 0;
+  int shown_line_number_ = -1;
+  unsigned shown_file_id_ = 0;
+  bool watch_ = false;
+  bool differs_ = false;
+  ReplayedLines* replayed_ = nullptr;
 
   // Diagnostics learn the current file, line and processed line from the
   // reader, which owns them. Kept last, away from the members read per

@@ -30,12 +30,14 @@ std::unique_ptr<SourceFile> SourceFile::open(const std::string& path, bool regul
   std::unique_ptr<SourceFile> file(new SourceFile(fd));
   file->device_ = st.st_dev;
   file->inode_ = st.st_ino;
+  file->size_ = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
   return file;
 }
 
 std::unique_ptr<SourceFile> SourceFile::from_text(std::string_view text) {
   std::unique_ptr<SourceFile> file(new SourceFile(-1));
   file->text_ = text;
+  file->size_ = text.size();
   return file;
 }
 

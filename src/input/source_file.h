@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ class SourceFile {
   /// Device and inode, to tell whether another name is this same file.
   unsigned long long device() const { return device_; }
   unsigned long long inode() const { return inode_; }
+  /// The bytes of the file when it was opened (0 for one that is no
+  /// regular file).
+  unsigned long long size() const { return size_; }
 
  private:
   explicit SourceFile(int fd) : fd_(fd) {}
@@ -80,6 +84,7 @@ class SourceFile {
   bool has_cr_ = false;  // the block holds a carriage return
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
+  unsigned long long size_ = 0;
   unsigned char buffer_[kBlock + kWritePast] = {};  // whole 32-byte loads may reach past a block
 };
 
@@ -93,6 +98,12 @@ struct CurrentSource {
   // continuation already: raw_line() is the line's number in the file's text.
   int continued_lines = 0;
   int split_line = 0;
+  // Tells the files of a run apart: 0 for the main source, a new number for
+  // each include opened (a name may be opened more than once).
+  unsigned file_id = 0;
+  // Counts the changes of the place: each line read (or tried at the end)
+  // and each file opened or resumed.
+  std::uint32_t changes = 0;
 
   int raw_line() const { return src_line - continued_lines + (continued_lines > 0 && src_line == split_line); }
 };

@@ -165,10 +165,10 @@ int Scanner::mydigconv(int c) {
 
 // Most tokens are taken from the line in place: the characters the line
 // reader shows with rest_of_line, which are left where they are until a path
-// hands them out. The tokens inside a line come here; yylex keeps to few
+// hands them out. The tokens inside a line come here; lex keeps to few
 // registers so that the parse loop takes it in, and the start of a line
 // goes on in token_at_line_start.
-int Scanner::yylex() {
+int Scanner::lex() {
   yylval = 0;
   int avail;
   const char* const p = reader_.rest_of_line(avail);
@@ -180,12 +180,59 @@ int Scanner::yylex() {
   return token_at_line_start();
 }
 
+int Scanner::yylex() {
+  if (mode_ != Mode::kRead) [[unlikely]] {
+    if (mode_ == Mode::kReplay) [[likely]] {
+      // A token of its code alone, or a new line of the next number, here;
+      // any other event in replay_token.
+      if (eols_left_ != 0) {
+        --eols_left_;
+        replay_new_line(reader_.source().src_line + 1);
+        yylval = 0;
+        return EOL;
+      }
+      for (;;) {
+        if (cursor_.at == cursor_.end) break;
+        const std::uint8_t code = *cursor_.at;
+        if (code < TokenRecord::kFirstEvent) {
+          ++cursor_.at;
+          yylval = 0;
+          return code < TokenRecord::kNamedBase ? code : code + (256 - TokenRecord::kNamedBase);
+        }
+        if (code == TokenRecord::kValued) {
+          const std::uint8_t* const at = cursor_.at;
+          cursor_.at = at + 4;
+          yylval = static_cast<std::int16_t>(at[2] | at[3] << 8);
+          return at[1] < TokenRecord::kNamedBase ? at[1] : at[1] + (256 - TokenRecord::kNamedBase);
+        }
+        if (code == TokenRecord::kNextLine) {
+          ++cursor_.at;
+          replay_new_line(reader_.source().src_line + 1);
+          continue;
+        }
+        if (code != TokenRecord::kNextLineText) break;
+        ++cursor_.at;
+        const std::size_t n = TokenRecord::get_varint(cursor_.at);
+        ++reader_.source().src_line;
+        shown_plain_ = false;
+        shown_text_ = std::string_view(reinterpret_cast<const char*>(cursor_.at), n);
+        cursor_.at += n;
+      }
+      return replay_token();
+    }
+    return yylex_with_record();
+  }
+  return lex();
+}
+
 // The token when the line is used up (the next one is read first), after a
 // block comment, or when blanks run to the end of the characters in place.
 int Scanner::token_at_line_start() {
   int avail;
   const char* p = reader_.rest_of_line(avail);
   if (avail == 0) {
+    if ((mode_ == Mode::kAwait || reader_.differs()) && reader_.line_used_up()) [[unlikely]]
+      if (at_line_boundary()) return replay_token();
     const int line = reader_.next_line_at_token();
     if (line == 0) return character_rules(kEndOfFile);
     if (line < 0) return character_rules(reader_.myfgetc());
@@ -284,7 +331,7 @@ int Scanner::character_rules(int c) {
           return EOL;
         }
         cflag = 0;
-        if (includes_.change_src_file(nullptr) != 0) return END_OF_INPUT;
+        if (end_of_file_pop() != 0) return END_OF_INPUT;
         continue;
       case '{':
         if (!block_comment()) return END_OF_INPUT;
@@ -392,7 +439,7 @@ bool Scanner::block_comment() {
     if (c == '}') return true;
     if (c == kEndOfFile) {
       diag_.yyerror(msg::kEofInComment);
-      if (includes_.change_src_file(nullptr) != 0) return false;
+      if (end_of_file_pop() != 0) return false;
     }
   }
 }
@@ -537,6 +584,346 @@ int Scanner::mydigiscan(int c) {
     value = static_cast<std::uint16_t>(value * numberrad + fornumber[i]);
   }
   return static_cast<std::int16_t>(value);
+}
+
+// The record of pass 1 and its replay in pass 2. Pass 1 records every token
+// with what the reading shows beside it (the line's number, the line, the
+// read offset) and the ends of included files. A line that pass 2 would
+// read otherwise (see LineReader::watch_pass_two) starts the record again
+// after it, at the next place between two lines where a token starts;
+// pass 2 reads the text up to that same place, with the scanner in the
+// same state, and takes every token after it from the record. The parse
+// loop and the actions see the same tokens, values and texts either way,
+// and the messages, the listing and the run's record the same lines.
+
+namespace {
+
+// The code of a token whose yylval is 0, or kNoCode when it needs an event
+// (a character from 0x80 on, and the tokens with a text).
+constexpr std::uint8_t kNoCode = 0xFF;
+constexpr std::array<std::uint8_t, TOKEN_LIMIT> kTokenCodes = [] {
+  std::array<std::uint8_t, TOKEN_LIMIT> a{};
+  for (int t = 0; t < TOKEN_LIMIT; ++t) {
+    a[t] = kNoCode;
+    if (t < TokenRecord::kNamedBase) a[t] = static_cast<std::uint8_t>(t);
+    if (t >= 256 && t - 256 < TokenRecord::kFirstEvent - TokenRecord::kNamedBase)
+      a[t] = static_cast<std::uint8_t>(TokenRecord::kNamedBase + (t - 256));
+  }
+  a[LABEL] = a[STRING] = kNoCode;
+  return a;
+}();
+static_assert(TOKEN_LIMIT - 256 <= TokenRecord::kFirstEvent - TokenRecord::kNamedBase,
+              "every named token has a code of its own");
+
+std::uint8_t* put16(std::uint8_t* p, unsigned v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  return p + 2;
+}
+unsigned get16(const std::uint8_t*& p) {
+  const unsigned v = p[0] | static_cast<unsigned>(p[1]) << 8;
+  p += 2;
+  return v;
+}
+
+}  // namespace
+
+void Scanner::begin_pass(int pass) {
+  reader_.replay_lines(nullptr);
+  eols_left_ = 0;
+  if (pass == 1) {
+    mode_ = Mode::kRead;
+    record_.give_up();
+    reader_.watch_pass_two(false);
+    if (settings_.pass_two != PassTwo::kReplay) return;
+    record_ = TokenRecord(settings_.budget);
+    reader_.watch_pass_two(true);
+    mode_ = Mode::kRecord;
+    restart_record();
+    return;
+  }
+  // A line that reads otherwise after the record's start leaves pass 2
+  // nothing it could replay.
+  const bool usable = mode_ == Mode::kRecord && !reader_.take_difference() && record_.kept();
+  reader_.watch_pass_two(false);
+  if (usable) {
+    flush_eols();
+    record_.finish();
+  }
+  if (usable && record_.kept()) {
+    mode_ = Mode::kAwait;
+    cursor_ = {};
+  } else {
+    mode_ = Mode::kRead;
+    record_.give_up();
+  }
+}
+
+int Scanner::lex_out_of_line() { return lex(); }
+
+int Scanner::yylex_with_record() {
+  const int token = lex_out_of_line();
+  if (mode_ == Mode::kRecord) record_token(token);
+  return token;
+}
+
+// A token starts with the line used up: in pass 1 the record starts again
+// here when a line read otherwise since its start; in pass 2 the replay
+// starts when the reading stands where the record starts. True when it has.
+bool Scanner::at_line_boundary() {
+  if (mode_ == Mode::kRecord) {
+    if (reader_.take_difference()) restart_record();
+    return false;
+  }
+  if (mode_ != Mode::kAwait || cflag != place_cflag_ || prevtoken != place_prevtoken_ || !includes_.is_at(place_))
+    return false;
+  mode_ = Mode::kReplay;
+  reader_.replay_lines(this);
+  return true;
+}
+
+void Scanner::restart_record() {
+  record_.clear();
+  place_ = includes_.place();
+  place_cflag_ = cflag;
+  place_prevtoken_ = prevtoken;
+  rec_changes_ = reader_.source().changes - 1;  // the first token records its line
+  rec_line_ = -2;
+  eols_pending_ = 0;
+}
+
+// The closing of a file at its end: 0 when the one below goes on.
+int Scanner::end_of_file_pop() {
+  const int popped = includes_.change_src_file(nullptr);
+  if (popped == 0 && mode_ == Mode::kRecord) [[unlikely]]
+    record_pop();
+  return popped;
+}
+
+void Scanner::record_pop() {
+  flush_eols();
+  if (std::uint8_t* p = record_.room(1)) {
+    *p = TokenRecord::kPop;
+    record_.commit(p + 1);
+  }
+  rec_changes_ = reader_.source().changes - 1;  // the line shown may be of the file closed: the next token records it
+  rec_line_ = -2;
+}
+
+void Scanner::flush_eols() {
+  if (eols_pending_ == 0) return;
+  if (std::uint8_t* p = record_.room(1 + TokenRecord::kMaxVarint)) {
+    *p = TokenRecord::kEolRun;
+    record_.commit(TokenRecord::put_varint(p + 1, eols_pending_));
+  }
+  eols_pending_ = 0;
+}
+
+// A new line shown, of number `line`; `next` when it is the line after the
+// last one's in the same file.
+void Scanner::record_line(int line, bool next) {
+  if (!settings_.keep_text && reader_.shown_is_current()) {
+    if (next) {
+      if (std::uint8_t* p = record_.room(1)) {
+        *p = TokenRecord::kNextLine;
+        record_.commit(p + 1);
+      }
+      return;
+    }
+    if (std::uint8_t* p = record_.room(1 + TokenRecord::kMaxVarint)) {
+      *p = TokenRecord::kLine;
+      record_.commit(TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(line)));
+    }
+    return;
+  }
+  const std::string_view text = reader_.peek_line(scratch_);
+  rec_text_size_ = static_cast<int>(text.size());
+  if (std::uint8_t* p = record_.room(1 + 2 * TokenRecord::kMaxVarint + text.size())) {
+    if (next) {
+      *p = TokenRecord::kNextLineText;
+      p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(text.size()));
+    } else {
+      *p = TokenRecord::kLineText;
+      p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(line));
+      p = TokenRecord::put_varint(p, static_cast<std::uint32_t>(text.size()));
+    }
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    record_.commit(p + text.size());
+  }
+}
+
+void Scanner::record_token(int token) {
+  const CurrentSource& source = reader_.source();
+  if (source.changes != rec_changes_) [[unlikely]] {
+    // One more line of one EOL alone (see record_place), here.
+    if (token == EOL && yylval == 0 && source.src_line == rec_line_ + 1 && source.file_id == rec_file_ &&
+        !settings_.keep_text && reader_.shown_is_current()) {
+      rec_changes_ = source.changes;
+      rec_line_ = source.src_line;
+      ++eols_pending_;
+      return;
+    }
+    if (source.src_line == rec_line_ + 1 && source.file_id == rec_file_ && !settings_.keep_text &&
+        eols_pending_ == 0 && reader_.shown_is_current()) {
+      rec_changes_ = source.changes;
+      rec_line_ = source.src_line;
+      if (std::uint8_t* p = record_.room(1)) {
+        *p = TokenRecord::kNextLine;
+        record_.commit(p + 1);
+      }
+    } else if (!record_place(token)) {
+      return;
+    }
+  } else if (eols_pending_ != 0) [[unlikely]] {
+    flush_eols();
+  }
+  std::uint8_t* p = record_.room(8 + 2 * TokenRecord::kMaxVarint + kStringSize);
+  if (!p) [[unlikely]] {
+    mode_ = Mode::kRead;  // given up: pass 2 reads the text
+    return;
+  }
+  if (settings_.keep_offsets) [[unlikely]] {
+    *p = TokenRecord::kOffset;
+    p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(reader_.settled_offset(rec_text_size_)));
+  }
+  const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
+  if (code != kNoCode && yylval == 0) [[likely]] {
+    *p++ = code;
+  } else if (code != kNoCode) {
+    *p = TokenRecord::kValued;
+    p[1] = code;
+    p = put16(p + 2, static_cast<std::uint16_t>(yylval));
+  } else {
+    record_texted(token, p);
+    return;
+  }
+  record_.commit(p);
+}
+
+// A token with a text, or without a code.
+void Scanner::record_texted(int token, std::uint8_t* p) {
+  if (token == LABEL || token == STRING) {
+    const std::string_view text = token == LABEL ? label_text_ : string_text();
+    const std::size_t n = std::min<std::size_t>(text.size(), kStringSize - 1);
+    *p = TokenRecord::kTexted;
+    p = put16(put16(p + 1, static_cast<unsigned>(token)), static_cast<std::uint16_t>(yylval));
+    *p++ = static_cast<std::uint8_t>(n);
+    if (n > 0) std::memcpy(p, text.data(), n);
+    p += n;
+  } else {
+    *p = TokenRecord::kWide;
+    p = put16(put16(p + 1, static_cast<unsigned>(token)), static_cast<std::uint16_t>(yylval));
+  }
+  record_.commit(p);
+}
+
+// The place changed since the last token recorded: a new line, the line
+// number moved at a file's end, or a file opened or resumed. False when
+// the token is one more EOL of a run, recorded with it.
+bool Scanner::record_place(int token) {
+  const CurrentSource& source = reader_.source();
+  const int line = source.src_line;
+  // A line of the next number in the same file, of one EOL alone: one
+  // more of a run.
+  const bool next = line == rec_line_ + 1 && source.file_id == rec_file_;
+  const bool eol_line = next && token == EOL && yylval == 0 && !settings_.keep_text && reader_.shown_is_current();
+  rec_changes_ = source.changes;
+  rec_line_ = line;
+  rec_file_ = source.file_id;
+  if (eol_line) {
+    ++eols_pending_;
+    return false;
+  }
+  flush_eols();
+  record_line(line, next);
+  return true;
+}
+
+
+// The next token of the record, with all the scanner and the reading show
+// beside it; 0 once the record has ended.
+int Scanner::replay_token() {
+  yylval = 0;
+  if (eols_left_ > 0) {
+    --eols_left_;
+    replay_new_line(reader_.source().src_line + 1);
+    return EOL;
+  }
+  for (;;) {
+    if (cursor_.at == cursor_.end && !record_.next(cursor_)) return END_OF_INPUT;
+    const std::uint8_t code = *cursor_.at++;
+    if (code < TokenRecord::kNamedBase) return code;
+    if (code < TokenRecord::kFirstEvent) return 256 + (code - TokenRecord::kNamedBase);
+    switch (code) {
+      case TokenRecord::kValued: {
+        const std::uint8_t token = *cursor_.at++;
+        yylval = static_cast<std::int16_t>(get16(cursor_.at));
+        return token < TokenRecord::kNamedBase ? token : token + (256 - TokenRecord::kNamedBase);
+      }
+      case TokenRecord::kWide: {
+        const int token = static_cast<int>(get16(cursor_.at));
+        yylval = static_cast<std::int16_t>(get16(cursor_.at));
+        return token;
+      }
+      case TokenRecord::kTexted: {
+        const int token = static_cast<int>(get16(cursor_.at));
+        yylval = static_cast<std::int16_t>(get16(cursor_.at));
+        const int n = *cursor_.at++;
+        std::memcpy(yystring, cursor_.at, static_cast<std::size_t>(n));
+        yystring[n] = '\0';
+        yystring_len = n;
+        // A name as the text reads it; the record outlives the pass.
+        if (token == LABEL) label_text_ = std::string_view(reinterpret_cast<const char*>(cursor_.at), n);
+        cursor_.at += n;
+        return token;
+      }
+      case TokenRecord::kLine:
+        replay_new_line(static_cast<int>(TokenRecord::get_varint(cursor_.at)));
+        continue;
+      case TokenRecord::kLineText: {
+        const int line = static_cast<int>(TokenRecord::get_varint(cursor_.at));
+        const std::size_t n = TokenRecord::get_varint(cursor_.at);
+        reader_.source().src_line = line;
+        shown_plain_ = false;
+        shown_text_ = std::string_view(reinterpret_cast<const char*>(cursor_.at), n);
+        cursor_.at += n;
+        continue;
+      }
+      case TokenRecord::kEolRun:
+        eols_left_ = TokenRecord::get_varint(cursor_.at) - 1;
+        replay_new_line(reader_.source().src_line + 1);
+        return EOL;
+      case TokenRecord::kOffset:
+        shown_offset_ = static_cast<int>(TokenRecord::get_varint(cursor_.at));
+        continue;
+      case TokenRecord::kPop:
+        includes_.change_src_file(nullptr);
+        continue;
+      case TokenRecord::kNextLine:
+        replay_new_line(reader_.source().src_line + 1);
+        continue;
+      case TokenRecord::kNextLineText: {
+        const std::size_t n = TokenRecord::get_varint(cursor_.at);
+        ++reader_.source().src_line;
+        shown_plain_ = false;
+        shown_text_ = std::string_view(reinterpret_cast<const char*>(cursor_.at), n);
+        cursor_.at += n;
+        continue;
+      }
+      default:
+        return END_OF_INPUT;  // no other code is written
+    }
+  }
+}
+
+// The line a message shows while replaying: held in the record, or built
+// again from its file.
+std::string_view Scanner::shown_line() {
+  if (!shown_plain_) return shown_text_;
+  const std::string* name = includes_.name_of(shown_file_id_);
+  if (!name) return {};
+  if (!rebuilder_) rebuilder_ = std::make_unique<LineRebuilder>(reader_.equ(), includes_.provider());
+  return rebuilder_->line(*name, shown_number_);
 }
 
 }  // namespace tarnel

@@ -2,16 +2,21 @@
 // time, with its value in yylval and the text of strings in yystring.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "base/run_state.h"
+#include "input/include_stack.h"
+#include "input/line_reader.h"
+#include "input/line_rebuilder.h"
+#include "input/line_text.h"
+#include "lexer/token_record.h"
 
 namespace tarnel {
 
 class Diagnostics;
-class IncludeStack;
-class LineReader;
 struct ReservedSlot;
 
 /// How the scanner takes its tokens. A run takes the common ones from the
@@ -19,7 +24,13 @@ struct ReservedSlot;
 /// time by the character rules, the rules the in-place paths must agree with.
 enum class ScanPaths { kInPlace, kCharacterRulesOnly };
 
-class Scanner {
+/// How pass 2 takes its tokens: a run takes them again from the record
+/// pass 1 kept of them, from the place on where the text cannot read
+/// otherwise; tests also run with the text read again throughout, which
+/// the record must agree with.
+enum class PassTwo { kReplay, kReread };
+
+class Scanner final : private ReplayedLines {
  public:
   static constexpr int kStringSize = 128;  // yystring holds 127 characters
   static constexpr int kIdentSize = 80;    // names hold 79 characters
@@ -29,6 +40,23 @@ class Scanner {
 
   /// The next token number; 0 at the end of the input.
   int yylex();
+
+  /// How pass 2 takes its tokens; with kReplay, whether the record keeps
+  /// each line's text (for a listing or a recorded run, which show every
+  /// line; else a line a message shows is built again from its file) and
+  /// the read offset of every token, and the bytes it may take before
+  /// pass 2 falls back to reading the text.
+  struct ReplaySettings {
+    PassTwo pass_two = PassTwo::kReread;
+    bool keep_text = false;
+    bool keep_offsets = false;
+    std::size_t budget = 0;
+  };
+  void replay_with(const ReplaySettings& settings) { settings_ = settings; }
+  /// Called as each pass starts: pass 1 records, pass 2 replays what it can.
+  void begin_pass(int pass);
+  /// True while pass 2 takes its tokens from the record.
+  bool replaying() const { return mode_ == Mode::kReplay; }
 
   /// Value of a hexadecimal digit character, or -1 (also for -1).
   static int mydigconv(int c);
@@ -45,6 +73,34 @@ class Scanner {
   int cflag = 0;
 
  private:
+  // kRead: tokens from the text. kRecord: from the text, each one recorded
+  // (pass 1). kAwait: from the text until the reading stands where the
+  // record starts (pass 2). kReplay: from the record.
+  enum class Mode : std::uint8_t { kRead, kRecord, kAwait, kReplay };
+
+  [[gnu::always_inline]] inline int lex();
+  [[gnu::noinline]] int lex_out_of_line();
+  [[gnu::noinline]] int yylex_with_record();
+  [[gnu::noinline]] bool at_line_boundary();
+  void restart_record();
+  void record_token(int token);
+  [[gnu::noinline]] bool record_place(int token);
+  [[gnu::noinline]] void record_texted(int token, std::uint8_t* p);
+  void record_line(int line, bool next);
+  [[gnu::noinline]] void flush_eols();
+  void record_pop();
+  int replay_token();
+  void replay_new_line(int line) {
+    CurrentSource& source = reader_.source();
+    source.src_line = line;
+    shown_plain_ = true;
+    shown_number_ = line;
+    shown_file_id_ = source.file_id;
+  }
+  std::string_view shown_line() override;
+  int shown_offset() const override { return shown_offset_; }
+  int end_of_file_pop();
+
   template <bool kLineStart>
   [[gnu::always_inline]] inline int token_in_place(const char* p, int at, int avail);
   [[gnu::noinline]] int token_at_line_start();
@@ -74,6 +130,28 @@ class Scanner {
   char ident[kIdentSize] = {};
   int ident_len = 0;
   std::string_view label_text_;
+
+  // Replay.
+  ReplaySettings settings_;
+  Mode mode_ = Mode::kRead;
+  TokenRecord record_{0};
+  ReadingPlace place_;  // where the record starts, with the scanner's state there
+  int place_cflag_ = 0;
+  int place_prevtoken_ = 0;
+  std::uint32_t rec_changes_ = 0;  // the place of the last token recorded: its changes, line and file
+  int rec_line_ = 0;
+  unsigned rec_file_ = 0;
+  int rec_text_size_ = 0;  // of the last line whose text was recorded
+  std::uint32_t eols_pending_ = 0;
+  LineText scratch_;
+  TokenRecord::Cursor cursor_;
+  std::uint32_t eols_left_ = 0;
+  bool shown_plain_ = false;  // the shown line is line shown_number_ of file shown_file_id_
+  int shown_number_ = 0;
+  unsigned shown_file_id_ = 0;
+  std::string_view shown_text_;  // else its text, in the record
+  int shown_offset_ = 0;
+  std::unique_ptr<LineRebuilder> rebuilder_;
 };
 
 }  // namespace tarnel

@@ -8,12 +8,16 @@ The sources are the golden cases' inputs (each case's folder copied whole,
 so includes resolve), the examples, and slices of a benchmark program when
 one is given. Each run mutates one file of its folder: lines deleted,
 repeated, swapped or cut, characters replaced by others from the source or
-by hostile bytes, and, for some, DOS or mixed line ends.
+by hostile bytes, definitions moved below their uses or added there (some
+with texts that open or close a comment or a string), lines made longer
+than a line may be, a run of lines moved to an included file, and, for
+some, DOS or mixed line ends.
 """
 import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -47,13 +51,43 @@ def cases():
     return out
 
 
+TEXTS = [b"}", b"{", b"'", b'"', b"; x", b"nop", b"#1", b"a,#2", b"equ", b"0FFh", b"$+3", b"} nop {"]
+WORD = re.compile(rb"[A-Za-z_][A-Za-z0-9_]*")
+
+
+def definition_below_its_uses(lines, rng):
+    """A definition of a word of the source, placed below a line that uses it,
+    or an existing definition moved further down."""
+    defs = [i for i, line in enumerate(lines) if re.search(rb"(?i)^\S+[ \t]+equ[ \t]", line)]
+    if defs and rng.random() < 0.5:
+        i = rng.choice(defs)
+        line = lines.pop(i)
+        lines.insert(rng.randint(i, len(lines)), line)
+        return
+    words = [(i, m.group()) for i, line in enumerate(lines) for m in WORD.finditer(line)]
+    if not words:
+        return
+    i, word = rng.choice(words)
+    text = rng.choice(TEXTS + [w for _, w in rng.sample(words, min(3, len(words)))])
+    lines.insert(rng.randint(i + 1, len(lines)), word + rng.choice([b" equ ", b"\tEQU\t", b" EQU  "]) + text)
+
+
 def mutate(data, rng):
     lines = data.split(b"\n")
     for _ in range(rng.randint(1, 4)):
         if not lines:
             lines = [b""]
         i = rng.randrange(len(lines))
-        kind = rng.randrange(8)
+        kind = rng.randrange(11)
+        if kind == 8:
+            definition_below_its_uses(lines, rng)
+            continue
+        if kind == 9:  # about as long as a line may be, or longer
+            lines[i] = lines[i] + b" ;" + b"x" * max(0, rng.randint(240, 270) - len(lines[i]))
+            continue
+        if kind == 10:
+            lines.insert(i, b"")
+            continue
         if kind == 0 and len(lines) > 1:
             del lines[i]
         elif kind == 1:
@@ -78,6 +112,8 @@ def mutate(data, rng):
             lines.insert(i, rng.choice(HOSTILE).strip(b"\n") * rng.randint(1, 3))
     data = b"\n".join(lines)
     ends = rng.randrange(4)
+    if rng.random() < 0.1:
+        data = data.rstrip(b"\n")  # the last line without its newline
     if ends == 1:
         data = data.replace(b"\n", b"\r\n")
     elif ends == 2:
@@ -116,8 +152,18 @@ def trial(job):
         if os.path.isfile(target):
             with open(target, "rb") as f:
                 data = f.read()
+            data = mutate(data, rng)
+            if rng.random() < 0.2:  # a run of lines moved to a file of its own, included where they stood
+                lines = data.split(b"\n")
+                a = rng.randrange(len(lines))
+                b = rng.randint(a, min(len(lines), a + 200))
+                with open(os.path.join(scratch, "part.inc"), "wb") as f:
+                    f.write(b"\n".join(lines[a:b]) + rng.choice([b"\n", b""]))
+                data = b"\n".join(lines[:a] + [b'.include "part.inc"'] + lines[b:])
             with open(target, "wb") as f:
-                f.write(mutate(data, rng))
+                f.write(data)
+        if "l" in args and rng.random() < 0.4:  # without the listing, too
+            args = [a for a in args if a != "l"]
         a = run_one(old, scratch, args)
         b = run_one(new, scratch, args)
         if a != b:

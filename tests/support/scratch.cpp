@@ -47,14 +47,14 @@ EnteredFolder::~EnteredFolder() {
   fs::current_path(home_, ignored);
 }
 
-RunResult ScratchFolder::run(const std::vector<std::string>& args, ScanPaths paths) const {
+RunResult ScratchFolder::run(const std::vector<std::string>& args, ScanPaths paths, PassTwo pass_two) const {
   std::vector<const char*> argv{"tarnel"};
   for (const auto& a : args) argv.push_back(a.c_str());
   RunResult result;
   Console console;
   {
     const EnteredFolder entered(path_);
-    result.status = tarnel_main(static_cast<int>(argv.size()), argv.data(), console, paths);
+    result.status = tarnel_main(static_cast<int>(argv.size()), argv.data(), console, paths, pass_two);
   }
   result.console = console.text();
   return result;

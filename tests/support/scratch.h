@@ -62,8 +62,9 @@ class ScratchFolder {
 
   /// Runs the assembler in-process as `tarnel args...` with the folder as the
   /// working folder, which is given back afterwards; `paths` tells the
-  /// scanner how to take its tokens.
-  RunResult run(const std::vector<std::string>& args, ScanPaths paths = ScanPaths::kInPlace) const;
+  /// scanner how to take its tokens, `pass_two` how pass 2 takes them.
+  RunResult run(const std::vector<std::string>& args, ScanPaths paths = ScanPaths::kInPlace,
+                PassTwo pass_two = PassTwo::kReplay) const;
 
  private:
   std::filesystem::path path_;

@@ -1,0 +1,157 @@
+// Pass 2 taking its tokens from the record of pass 1, against pass 2 reading
+// the text again: for each source of the table, both runs must print,
+// return and write the same, and record the same run for the face, and the
+// row says whether pass 2 replayed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sstream>
+
+#include "base/console.h"
+#include "driver/assembler.h"
+#include "driver/face.h"
+#include "input/source_provider.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Row {
+  const char* name;
+  std::string main;     // main.a51
+  std::string include;  // inc.a51, when not empty
+  bool listing;
+  bool replays;  // pass 2 takes tokens from the record
+};
+
+struct Outcome {
+  int status;
+  std::string console, image, listing;
+  bool replayed;
+  std::string record;  // what the face's record holds, one fact a line
+};
+
+// The facts of the record that name places in the source.
+std::string facts(const tarnel::face::Record& r) {
+  std::ostringstream out;
+  out << "pass " << r.pass << " stopped " << r.stopped << "\n";
+  for (const auto& f : r.files) out << "file " << f.name << " " << f.path << "\n";
+  for (const auto& d : r.diagnostics)
+    out << "diagnostic " << d.file << ":" << d.line << " pass " << d.pass << " " << d.message << " at " << d.offset
+        << " of " << d.shown;
+  for (const auto& s : r.statements) {
+    out << "statement " << s.file << ":" << s.line << " " << s.address << " " << s.size << " " << s.listed;
+    for (const auto b : s.bytes) out << " " << static_cast<int>(b);
+    out << "\n";
+  }
+  for (const auto& l : r.labels) out << "label " << l.name << " " << l.value << " " << l.file << ":" << l.line << "\n";
+  for (const auto& e : r.equs) out << "equ " << e.name << " " << e.text << " " << e.file << ":" << e.line << "\n";
+  for (const auto& i : r.includes)
+    out << "include " << i.file << ":" << i.line << " " << i.target << " " << i.target_file << "\n";
+  for (const auto& c : r.cuts)
+    out << "cut " << c.file << ":" << c.line << " " << static_cast<int>(c.field) << " " << c.value << "\n";
+  return out.str();
+}
+
+Outcome run(const Row& row, tarnel::PassTwo pass_two, bool recorded = false) {
+  std::map<std::string, std::string> texts{{"main.a51", row.main}};
+  if (!row.include.empty()) texts["inc.a51"] = row.include;
+  const tarnel::SourceProvider sources("", texts, false);
+  tarnel::RunSetup setup(sources);
+  Outcome outcome;
+  setup.image = &outcome.image;
+  setup.listing = &outcome.listing;
+  setup.pass_two = pass_two;
+  tarnel::face::Record record;
+  if (recorded) setup.record = &record;
+  std::vector<std::string_view> args{"main"};
+  if (row.listing) args.push_back("l");
+  tarnel::Console console;
+  outcome.status = tarnel::run_assembler(args, console, setup);
+  outcome.console = console.text();
+  outcome.replayed = setup.replayed;
+  outcome.record = facts(record);
+  return outcome;
+}
+
+std::string repeated(std::string_view line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text.append(line);
+  return text;
+}
+
+// clang-format off
+const Row kRows[] = {
+    {"no_names", "start: mov a,#1\n sjmp start\n db 'ab',0\n mov a,#5/0\n end\n", "", true, true},
+    {"message_on_the_last_line_without_newline", " nop\n mov a,#1/0", "", false, true},
+    {"message_on_the_last_line_without_newline_listed", " nop\n mov a,#1/0", "", true, true},
+    {"name_above_its_definition_in_code",
+     " mov a,#X\n ; X in a comment\n db \"X\"\nX equ 5/0\n mov a,#X\n mov r0,#7/0\n", "", true, true},
+    {"name_above_its_definition_in_a_block_comment",
+     "{ Y\n nop\nY equ }\n mov a,#1/0\n { open\n close } mov a,#2/0\n", "", false, true},
+    {"name_whose_text_opens_a_string_above_it",
+     " db Q\n nop\nQ equ \"\n mov a,#1/0\n db \"x\"\n", "", false, false},
+    {"definition_made_by_substitution",
+     "E equ equ\nA E 5\n mov a,#A\n mov a,#3/0\n", "", true, true},
+    {"raw_definition_that_pass_1_reads_as_code",
+     "X equ 7\nX equ 8\n mov a,#X\n mov a,#4/0\n", "", false, true},
+    {"definition_without_text", "Z equ Z1\nZ1 equ ;\n mov a,#1/0\n", "", false, false},
+    {"include_with_messages_in_both_files",
+     " nop\n.include \"inc.a51\"\n mov a,#1/0\n", " mov a,#2/0\n sjmp $\n", true, true},
+    {"include_without_newline_at_its_end",
+     ".include \"inc.a51\"\n mov a,#1/0\n", " mov a,#2/0", false, true},
+    {"include_named_last_without_newline", " nop\n.include \"inc.a51\"", "{ a comment }\n mov a,#2/0", false, true},
+    {"include_defines_a_name_used_above",
+     " mov a,#N\n.include \"inc.a51\"\n mov a,#N/0\n", "N equ 3\n nop\n", true, true},
+    {"dos_line_ends", " mov a,#1\r\n ; note\r\n mov a,#1/0\r\n", "", true, true},
+    {"dos_line_ends_unlisted", " mov a,#1\r\n ; note\r\n mov a,#1/0\r\n\tmov a,#2/0", "", false, true},
+    {"message_on_a_substituted_line_built_again", "X equ 1/0 ; X\n ; X\n mov a,#X ; X\n", "", false, true},
+    {"nul_bytes_in_a_string_and_a_comment",
+     " db 'a\0b'\n ; c\0d\n mov a,#1/0\n"s, "", true, true},
+    {"nul_bytes_unlisted", " db 'a\0b'\n ; c\0d\n mov a,#1/0 ; \0\n"s, "", false, true},
+    {"over_long_line_stops_pass_2", " nop\n;" + std::string(300, 'x') + "\n nop\n", "", true, false},
+    {"pass_1_error_stops_pass_2", " mov a,\n nop\n", "", false, false},
+    {"comment_lines_in_runs",
+     repeated("; comment\n", 40) + " mov a,#1/0\n" + repeated("// more\n", 40) + " nop\n", "", false, true},
+    {"comment_lines_in_runs_listed",
+     repeated("; comment\n", 40) + " mov a,#1/0\n" + repeated("\n", 40) + " nop\n", "", true, true},
+    {"end_stops_the_reading", " nop\n end\n mov a,#1/0\n", "", true, true},
+    {"listing_past_the_record_budget",
+     repeated(" mov a,#1 ; a comment that makes the line long enough\n", 40000) + " mov a,#1/0\n", "", true, false},
+};
+// clang-format on
+
+class Replay : public testing::TestWithParam<Row> {};
+
+TEST_P(Replay, AgreesWithReadingTheText) {
+  const Row& row = GetParam();
+  const Outcome replay = run(row, tarnel::PassTwo::kReplay);
+  const Outcome reread = run(row, tarnel::PassTwo::kReread);
+  EXPECT_EQ(replay.console, reread.console);
+  EXPECT_EQ(replay.status, reread.status);
+  EXPECT_EQ(replay.image, reread.image);
+  EXPECT_EQ(replay.listing, reread.listing);
+  EXPECT_EQ(replay.replayed, row.replays) << replay.console;
+  EXPECT_FALSE(reread.replayed);
+}
+
+// A recorded run keeps every line and read offset, under a budget of its own.
+TEST_P(Replay, RecordsTheRunAsReadingTheTextDoes) {
+  const Row& row = GetParam();
+  const Outcome replay = run(row, tarnel::PassTwo::kReplay, true);
+  const Outcome reread = run(row, tarnel::PassTwo::kReread, true);
+  EXPECT_EQ(replay.record, reread.record);
+  EXPECT_EQ(replay.console, reread.console);
+  EXPECT_EQ(replay.image, reread.image);
+  EXPECT_EQ(replay.listing, reread.listing);
+  EXPECT_EQ(replay.replayed, row.replays || std::string_view(row.name) == "listing_past_the_record_budget");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Replay, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
