@@ -11,6 +11,7 @@
 
 #include "base/recorder.h"
 #include "driver/assembler.h"
+#include "driver/source_reading.h"
 #include "input/source_provider.h"
 #include "lexer/reserved.h"
 #include "lexer/tokens.h"
@@ -45,6 +46,7 @@ Result assemble(const Request& request, Console& console) {
   result.status = run_assembler(arguments, console, setup);
   result.has_image = setup.has_image;
   result.has_listing = setup.has_listing;
+  if (request.record) complete_run_record(result.record, request.sources);
   return result;
 }
 

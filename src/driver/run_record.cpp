@@ -37,8 +37,13 @@ void RunRecord::close_statement(bool listed) {
 }
 
 void RunRecord::error(std::string_view message) {
+  int at = line();
+  // An include that cannot be opened is its statement's fault, whatever the
+  // scanner read past the name.
+  if (pending_include_ >= 0 && message.starts_with(msg::kCantOpenInclude))
+    at = record_.includes[static_cast<std::size_t>(pending_include_)].line;
   record_.diagnostics.push_back(
-      {file(), line(), run_.pass, std::string(message), std::string(reader_.line()), reader_.read_offset()});
+      {file(), at, run_.pass, std::string(message), std::string(reader_.line()), reader_.read_offset()});
   // A line with a syntax error emits nothing more: what it emitted so far
   // is its statement.
   if (message == msg::kSyntaxError) close_statement(false);
