@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -473,7 +474,23 @@ void complete(Record& record, bool keep_inside) {
     if (keep_inside) line = std::clamp(line, 1, std::max(last_line(file) - 1, 1));
   };
   if (!record.stopped.empty()) record.stopped_code = code_of(record.stopped);
+  // An include whose name ran on past its line (a string left open, a NUL
+  // in it) is recorded where the scanner stopped: it stands on the nearest
+  // line above that holds ".include", and so does its message.
+  std::map<std::pair<int, int>, int> include_moved;
+  if (keep_inside)
+    for (Include& inc : record.includes) {
+      if (inc.file < 0 || inc.file >= static_cast<int>(record.texts.size())) continue;
+      const Text& text = record.texts[static_cast<std::size_t>(inc.file)];
+      int line = std::clamp(inc.line, 1, std::max(static_cast<int>(text.lines.size()), 1));
+      while (line > 1 && text.line(line).find(".include") == std::string_view::npos) --line;
+      if (text.line(line).find(".include") == std::string_view::npos) continue;
+      if (line != inc.line) include_moved[{inc.file, inc.line}] = line;
+      inc.line = line;
+    }
   for (Diagnostic& d : record.diagnostics) {
+    if (code_of(d.message) == Code::cant_open_file)
+      if (auto it = include_moved.find({d.file, d.line}); it != include_moved.end()) d.line = it->second;
     after_last(d.file, d.line);
     d.code = code_of(d.message);
     if (d.code == Code::cant_open_file) d.code = Code::cant_open_include;  // counted: an include's
