@@ -262,6 +262,17 @@ TEST(FaceIncludes, GiveTheRangeOfTheNameOnTheLine) {
   EXPECT_EQ(result.record.includes[1].length, 6);
 }
 
+TEST(FaceSources, ANameThatCanOnlyBeAFolderNamesNoText) {
+  // On the disk "i/" or "i/." is no file; a text in memory named "i" is no
+  // more one of them.
+  for (const char* name : {"i/", "i/.", "./i/"}) {
+    const Result result = run("m.a51", std::string(".include \"") + name + "\"\n", {{"i", " nop\n"}});
+    ASSERT_EQ(result.record.diagnostics.size(), 1u) << name;
+    EXPECT_EQ(result.record.diagnostics[0].code, Code::cant_open_include) << name;
+  }
+  EXPECT_TRUE(run("m.a51", ".include \"./i\"\n", {{"i", " nop\n"}}).record.diagnostics.empty());
+}
+
 TEST(FaceStopped, HasTheCodeOfItsMessage) {
   Request request = request_for("missing.a51");
   request.sources.disk = false;

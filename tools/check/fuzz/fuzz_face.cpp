@@ -128,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (errors >= 0 && in_memory.status != std::min(errors, 255)) fail("the status is not the summary's count");
   if (errors < 0 && in_memory.status != 1) fail("a run without its summary did not fail");
 
-  // The same from the disk, in another folder, the outputs written there.
+  // The same from the disk, in another folder, the outputs written there;
+  // but for a name through "..", which the texts in memory match lexically,
+  // whatever the folders on the disk are.
+  for (const auto& inc : in_memory.record.includes)
+    if (inc.target.find("..") != std::string::npos) return 0;
   const std::string dir = folder();
   for (const char* name : {"m.a51", "i", "j", "m.bin", "m.lst"}) unlink((dir + "/" + name).c_str());
   for (const auto& [name, text] : files) write(dir + "/" + name, text);
