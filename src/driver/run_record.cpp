@@ -16,7 +16,9 @@ void RunRecord::begin_pass(int pass) {
 }
 
 int RunRecord::file() {
+  if (last_file_ >= 0 && source_.file_changes == last_changes_) return last_file_;
   const std::string& name = source_.src_file_name;
+  last_changes_ = source_.file_changes;
   if (last_file_ >= 0 && name == last_name_) return last_file_;
   auto [it, added] = file_of_name_.emplace(name, static_cast<int>(record_.files.size()));
   if (added) record_.files.push_back({name, provider_.resolve(name)});
@@ -28,12 +30,11 @@ int RunRecord::file() {
 void RunRecord::close_statement(bool listed) {
   const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
   if (!listed && size == 0) return;
-  face::Statement statement{file(), line(), mark_, size, {}, listed};
+  face::Statement& statement = record_.statements.emplace_back(face::Statement{file(), line(), mark_, size, {}, listed});
   if (run_.pass == 2) {
     output_.out_file.copy_since(image_mark_, statement.bytes);
     statement.size = static_cast<int>(statement.bytes.size());
   }
-  record_.statements.push_back(std::move(statement));
   mark_ = loc_.vcode_loc;
   image_mark_ = output_.out_file.written();
 }

@@ -93,6 +93,9 @@ struct CurrentSource {
   // continuation already: raw_line() is the line's number in the file's text.
   int continued_lines = 0;
   int split_line = 0;
+  // Counts the changes of src_file_name by includes, for a recorder to tell
+  // that the file is still the one it named last.
+  unsigned file_changes = 0;
 
   int raw_line() const { return src_line - continued_lines + (continued_lines > 0 && src_line == split_line); }
 };
