@@ -289,6 +289,21 @@ std::string resolve(const Sources& sources, const std::string& name);
 // text: plain data computed from a Record alone, with no I/O. Tokenizing is
 // left out of the run itself, so that a recorded run pays only for what it
 // keeps; a tool asks for the files it looks at.
+//
+// What each part of the reading takes the place of in the tools:
+// - Record::texts, Text::line, read_text: the tools' line splitters (the
+//   checker's SourceText, gone; tools/lsp/source_text.*), with the end-of-
+//   file marker and over-long lines as the assembler reads them;
+// - tokens: the tools' tokenizers (the checker's, gone; the words of
+//   tools/lsp/source_words.*): names, numbers, strings, directives and
+//   comments with their columns, EQU definition lines read on their own;
+// - Include::column and length, and an include as a ".include" directive
+//   token followed by a string token: the include scans of
+//   tools/lsp/workspace.cpp and tools/image/include_scan.*;
+// - uses: the server's resolution of names and local labels
+//   (tools/lsp/program.cpp, local_reached);
+// - Diagnostic::code and column, Record::stopped_code, code_of: the
+//   checker's comparisons of message texts and its columns of messages.
 
 enum class TokenKind : std::uint8_t {
   name,       // letters, digits and '_', starting with a letter or '_'
@@ -334,6 +349,40 @@ struct Tokens {
 /// directive before the line's first reserved word or operator, as the
 /// scanner's rule has it.
 Tokens tokens(const Record& record, int file);
+
+/// A use of a name in a statement that pass 2 reads: a label, a local
+/// label (_nF, _nB) or an EQU name, with the definition it reaches.
+enum class UseKind : std::uint8_t { label, local, equ };
+
+struct Use {
+  UseKind kind;
+  int file;
+  int line;
+  int column;  // of the name on the raw line
+  int length;
+  /// The index in Record::labels (label, local) or Record::equs (equ) of the
+  /// definition the assembler takes: a label's first definition; of a
+  /// local label's definitions, the one whose address the assembler picks
+  /// from where the statement stands (the nearest above for _nF, at or
+  /// below for _nB; of equal addresses, the last); an EQU name's first
+  /// definition (pass 2 replaces with the complete table). -1 when there
+  /// is none, or (local labels) when no pass 2 ran to place the statement.
+  int definition;
+};
+
+/// Every use in the files of `record` that `tokens` holds (by file index,
+/// as tokens() gives them; a file not held is not looked at), in the order
+/// of files, lines and columns.
+std::vector<Use> uses(const Record& record, const std::vector<Tokens>& tokens);
+
+/// A text that no run read (an editor's buffer before it is assembled),
+/// cut into lines as Record::texts are.
+Text read_text(std::string bytes);
+
+/// The tokens of such a text, `definitions` the lines that are EQU
+/// definitions (which only a run knows: without them, every line is read
+/// as a statement line).
+Tokens tokens(const Text& text, std::vector<int> definitions = {});
 
 /// The text of `token` in `text`; for a string, without its quotes.
 std::string_view token_text(const Text& text, const Token& token);

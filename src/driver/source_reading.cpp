@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/messages.h"
@@ -288,12 +289,17 @@ int definition_text_start(std::string_view line) {
 }
 
 Tokens tokens(const Record& record, int file) {
-  Tokens result;
-  if (file < 0 || file >= static_cast<int>(record.texts.size())) return result;
-  const Text& text = record.texts[static_cast<std::size_t>(file)];
+  if (file < 0 || file >= static_cast<int>(record.texts.size())) return {};
   std::vector<int> definitions;  // the lines of pass 1's definitions in this file
   for (const Equ& e : record.equs)
     if (e.file == file) definitions.push_back(e.line);
+  return tokens(record.texts[static_cast<std::size_t>(file)], definitions);
+}
+
+Text read_text(std::string bytes) { return text_of(std::move(bytes)); }
+
+Tokens tokens(const Text& text, std::vector<int> definitions) {
+  Tokens result;
   std::sort(definitions.begin(), definitions.end());
   result.lines.resize(text.lines.size());
   result.tokens.reserve(text.bytes.size() / 3);
@@ -326,6 +332,76 @@ Tokens tokens(const Record& record, int file) {
     lt.count = static_cast<int>(result.tokens.size()) - lt.first;
   }
   return result;
+}
+
+std::vector<Use> uses(const Record& record, const std::vector<Tokens>& tokens) {
+  std::unordered_map<std::string_view, int> first_label, first_equ;
+  std::unordered_map<std::string_view, std::vector<int>> locals;  // "_n": its definitions in order
+  for (std::size_t i = 0; i < record.labels.size(); ++i) {
+    const Label& l = record.labels[i];
+    first_label.emplace(l.name, static_cast<int>(i));
+    if (l.kind == LabelKind::local) locals[l.name].push_back(static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < record.equs.size(); ++i) first_equ.emplace(record.equs[i].name, static_cast<int>(i));
+  // Where each line's statement stands, from pass 2.
+  std::map<std::pair<int, int>, std::uint16_t> address;
+  if (record.pass == 2)
+    for (const Statement& st : record.statements) address.emplace(std::pair(st.file, st.line), st.address);
+
+  std::vector<Use> found;
+  const int files = std::min(static_cast<int>(tokens.size()), static_cast<int>(record.texts.size()));
+  for (int f = 0; f < files; ++f) {
+    const Text& text = record.texts[static_cast<std::size_t>(f)];
+    const Tokens& all = tokens[static_cast<std::size_t>(f)];
+    for (std::size_t n = 0; n < all.lines.size(); ++n) {
+      const LineTokens& lt = all.lines[n];
+      if (lt.definition) continue;
+      int code = 0;  // the line's tokens but its comments, counted
+      for (int k = lt.first; k < lt.first + lt.count; ++k) {
+        const Token& t = all.tokens[static_cast<std::size_t>(k)];
+        if (t.kind == TokenKind::comment) continue;
+        const int place = code++;
+        if (t.kind != TokenKind::name) continue;
+        const std::string_view name = token_text(text, t);
+        if (find_word(name)) continue;
+        // A name and ':' defines a label.
+        int next = k + 1;
+        while (next < lt.first + lt.count && all.tokens[static_cast<std::size_t>(next)].kind == TokenKind::comment)
+          ++next;
+        if (next < lt.first + lt.count) {
+          const Token& after = all.tokens[static_cast<std::size_t>(next)];
+          if (after.kind == TokenKind::punct && token_text(text, after) == ":") continue;
+        }
+        if (auto e = first_equ.find(name); e != first_equ.end()) {
+          found.push_back({UseKind::equ, f, t.line, t.column, t.length, e->second});
+          continue;
+        }
+        if (name[0] != '_') {
+          if (place == 0 && !lt.continued) continue;  // a statement's first word: no operand
+          auto l = first_label.find(name);
+          found.push_back({UseKind::label, f, t.line, t.column, t.length, l == first_label.end() ? -1 : l->second});
+          continue;
+        }
+        // A local label, resolved from where the statement stands.
+        int reached = -1;
+        const char direction = name.size() >= 3 ? name[2] : '\0';
+        const bool forward = direction == 'f' || direction == 'F';
+        const bool backward = direction == 'b' || direction == 'B';
+        auto at = address.find({f, t.line});
+        auto defs = locals.find(name.substr(0, 2));
+        if ((forward || backward) && at != address.end() && defs != locals.end()) {
+          const std::uint16_t here = at->second;
+          std::uint16_t best = forward ? 0xFFFF : 0;
+          for (const int i : defs->second) {
+            const std::uint16_t v = record.labels[static_cast<std::size_t>(i)].value;
+            if (forward ? (v > here && v <= best) : (v <= here && v >= best)) best = v, reached = i;
+          }
+        }
+        found.push_back({UseKind::local, f, t.line, t.column, t.length, reached});
+      }
+    }
+  }
+  return found;
 }
 
 std::string_view token_text(const Text& text, const Token& token) {

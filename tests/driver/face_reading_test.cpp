@@ -289,3 +289,50 @@ TEST(FaceEscaped, PutsEveryControlCharacterOnTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The uses of a run's main file, one a line: "line:column kind name -> definition".
+std::string uses_of(const Result& result) {
+  static const char* const kKinds[] = {"label", "local", "equ"};
+  const Record& r = result.record;
+  std::vector<Tokens> all;
+  for (int f = 0; f < static_cast<int>(r.files.size()); ++f) all.push_back(tokens(r, f));
+  std::string out;
+  for (const Use& u : uses(r, all)) {
+    const std::string name = std::string(r.texts[static_cast<std::size_t>(u.file)].line(u.line).substr(
+        static_cast<std::size_t>(u.column - 1), static_cast<std::size_t>(u.length)));
+    std::string to = "none";
+    if (u.definition >= 0 && u.kind == UseKind::equ) {
+      to = "equ at " + std::to_string(r.equs[static_cast<std::size_t>(u.definition)].line);
+    } else if (u.definition >= 0) {
+      to = "label at " + std::to_string(r.labels[static_cast<std::size_t>(u.definition)].line);
+    }
+    out += r.files[static_cast<std::size_t>(u.file)].name + ":" + std::to_string(u.line) + ":" +
+           std::to_string(u.column) + " " + kKinds[static_cast<int>(u.kind)] + " " + name + " -> " + to + "\n";
+  }
+  return out;
+}
+
+TEST(FaceUses, ReachTheDefinitionsTheAssemblerTakes) {
+  const Result result = run("m.a51",
+                            "N equ 5\n"
+                            "start: mov a,#N\n"
+                            "_1:    djnz r2,_1b\n"
+                            "       sjmp _1f\n"
+                            "_1:    ljmp start\n"
+                            "       ljmp nowhere\n"
+                            ".include \"i.inc\"\n",
+                            {{"i.inc", "       sjmp start\n_1:    sjmp _1b\n"}});
+  EXPECT_EQ(uses_of(result),
+            "m.a51:2:15 equ N -> equ at 1\n"
+            "m.a51:3:16 local _1b -> label at 3\n"
+            "m.a51:4:13 local _1f -> label at 5\n"
+            "m.a51:5:13 label start -> label at 2\n"
+            "m.a51:6:13 label nowhere -> none\n"
+            "i.inc:1:13 label start -> label at 2\n"
+            "i.inc:2:13 local _1b -> label at 2\n")
+      << result.console;
+}
+
+}  // namespace
