@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -20,12 +21,22 @@ namespace {
 
 void fail(const std::string& what) { fuzz_support::fail("fuzz_face", what); }
 
+// The scratch folder, removed with what is in it when the fuzzer ends.
+char scratch[] = "/tmp/fuzz_face.XXXXXX";
+
+void remove_scratch() {
+  const std::string sub = std::string(scratch) + "/sub";
+  for (const char* name : {"m.a51", "i", "j", "m.bin", "m.lst"}) unlink((sub + "/" + name).c_str());
+  rmdir(sub.c_str());
+  rmdir(scratch);
+}
+
 std::string folder() {
   static const std::string made = [] {
-    char name[] = "/tmp/fuzz_face.XXXXXX";
-    if (!mkdtemp(name)) fail("no scratch folder");
-    const std::string sub = std::string(name) + "/sub";
+    if (!mkdtemp(scratch)) fail("no scratch folder");
+    const std::string sub = std::string(scratch) + "/sub";
     mkdir(sub.c_str(), 0700);
+    std::atexit(remove_scratch);
     return sub;
   }();
   return made;
