@@ -7,9 +7,7 @@ namespace tarnel {
 
 void RunRecord::begin_pass(int pass) {
   record_.pass = pass;
-  const std::size_t before = record_.statements.size();  // pass 2 lists what pass 1 did, about
   record_.statements.clear();
-  record_.statements.reserve(before);
   record_.cuts.clear();
   mark_ = 0;
   image_mark_ = output_.out_file.written();
