@@ -228,7 +228,11 @@ struct Text {
   bool opened = false;      // the run opened the file (else bytes and lines are empty)
   bool marker = false;      // the text ended at a 0x1A
   /// Line n (1-based) without its newline; empty past the end.
-  std::string_view line(int n) const;
+  std::string_view line(int n) const {
+    if (n < 1 || n > static_cast<int>(lines.size())) return {};
+    const Line& l = lines[static_cast<std::size_t>(n - 1)];
+    return std::string_view(bytes).substr(static_cast<std::size_t>(l.start), static_cast<std::size_t>(l.length));
+  }
 };
 
 struct Record {
@@ -385,7 +389,10 @@ Text read_text(std::string bytes);
 Tokens tokens(const Text& text, std::vector<int> definitions = {});
 
 /// The text of `token` in `text`; for a string, without its quotes.
-std::string_view token_text(const Text& text, const Token& token);
+inline std::string_view token_text(const Text& text, const Token& token) {
+  return text.line(token.line).substr(static_cast<std::size_t>(token.text_column - 1),
+                                      static_cast<std::size_t>(token.text_length));
+}
 
 /// Replaces every control character of `text` (below 0x20, and 0x7F) by
 /// its escape (\n, \r, \t, or \xNN), so that a text from a source prints

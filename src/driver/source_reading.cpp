@@ -16,9 +16,23 @@
 namespace tarnel::face {
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+// What each byte is to the tokenizer, one table for the loops over a line.
+enum CharClass : unsigned char { kOther = 0, kBlank = 1, kLetter = 2, kDigit = 4, kUnderscore = 8 };
+constexpr auto kClass = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = kLetter;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = kDigit;
+  table['_'] = kUnderscore;
+  table[' '] = table['\t'] = table['\r'] = kBlank;
+  return table;
+}();
+inline unsigned char class_of(char c) { return kClass[static_cast<unsigned char>(c)]; }
+
+bool is_letter(char c) { return class_of(c) == kLetter; }
+bool is_digit(char c) { return class_of(c) == kDigit; }
+bool is_name_char(char c) { return (class_of(c) & (kLetter | kDigit | kUnderscore)) != 0; }
+bool is_letter_or_digit(char c) { return (class_of(c) & (kLetter | kDigit)) != 0; }
 
 // The texts of the message table, by code (the rows of the table, in order).
 struct CodeRow {
@@ -147,12 +161,6 @@ Code code_of(std::string_view message) {
   return found;
 }
 
-std::string_view Text::line(int n) const {
-  if (n < 1 || n > static_cast<int>(lines.size())) return {};
-  const Line& l = lines[static_cast<std::size_t>(n - 1)];
-  return std::string_view(bytes).substr(static_cast<std::size_t>(l.start), static_cast<std::size_t>(l.length));
-}
-
 Text text_of(std::string bytes) {
   Text text;
   const std::size_t marker = bytes.find('\x1A');
@@ -226,8 +234,9 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
       continue;
     }
     const char c = line[static_cast<std::size_t>(i)];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (class_of(c) == kBlank) {
       ++i;
+      while (i < n && class_of(line[static_cast<std::size_t>(i)]) == kBlank) ++i;
     } else if (c == ';' || (c == '/' && at(i + 1) == '/')) {
       push(TokenKind::comment, i, n, i, n);
       break;
@@ -260,13 +269,11 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
         seen_reserved = true;
     } else if (is_digit(c)) {
       const int start = i;
-      while (i < n && (is_letter(line[static_cast<std::size_t>(i)]) || is_digit(line[static_cast<std::size_t>(i)])))
-        ++i;
+      while (i < n && is_letter_or_digit(line[static_cast<std::size_t>(i)])) ++i;
       push(TokenKind::number, start, i, start, i);
     } else if (c == '.' && !seen_reserved) {
       const int start = i++;
-      while (i < n && (is_letter(line[static_cast<std::size_t>(i)]) || is_digit(line[static_cast<std::size_t>(i)])))
-        ++i;
+      while (i < n && is_letter_or_digit(line[static_cast<std::size_t>(i)])) ++i;
       push(TokenKind::directive, start, i, start, i);
     } else if ((c == '<' || c == '>') && at(i + 1) == c) {
       push(TokenKind::punct, i, i + 2, i, i + 2);
@@ -402,11 +409,6 @@ std::vector<Use> uses(const Record& record, const std::vector<Tokens>& tokens) {
     }
   }
   return found;
-}
-
-std::string_view token_text(const Text& text, const Token& token) {
-  return text.line(token.line).substr(static_cast<std::size_t>(token.text_column - 1),
-                                      static_cast<std::size_t>(token.text_length));
 }
 
 std::string escaped(std::string_view text) {

@@ -174,10 +174,10 @@ class Checker {
     add(file, line, column, Severity::warning, std::move(message));
   }
   const face::Text& text(int file) const {
-    static const face::Text kNone;
     return file >= 0 && file < static_cast<int>(record_.texts.size()) ? record_.texts[static_cast<std::size_t>(file)]
-                                                                      : kNone;
+                                                                      : none_;
   }
+  const face::Text none_;
   std::string_view raw(int file, int line) const { return text(file).line(line); }
   const face::Tokens& file_tokens(int file) {
     auto& kept = tokens_[static_cast<std::size_t>(file)];
