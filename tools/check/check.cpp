@@ -480,8 +480,8 @@ class Checker {
   // statement's first word.
   void word_use(const Visit& v, const std::vector<Token>& tokens, std::size_t k, int order, bool operand) {
     const Token& t = tokens[k];
+    if (face::find_word(t.text)) return;
     const std::string name(t.text);
-    if (face::find_word(name)) return;
     const bool defines = k + 1 < tokens.size() && tokens[k + 1].kind == Token::punct && tokens[k + 1].text == ":";
     auto equ = first_equ_.find(name);
     if (equ != first_equ_.end()) {
