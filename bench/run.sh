@@ -102,6 +102,25 @@ else
   echo "(tarnel-lsp is not built here: no nlohmann-json)"
 fi
 
+# A recorded run through the face (tarnel_record_run) and tarnel-lint on
+# program64k, against the plain run's instructions.
+record_ratio="" lint_ratio=""
+if [[ $build_targets == *tarnel_record_run* && $build_targets == *tarnel-lint* ]]; then
+  echo
+  echo "== a recorded run and tarnel-lint on program64k (callgrind)"
+  cmake --build "$build" -j"$jobs" --target tarnel_record_run tarnel-lint >/dev/null
+  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file=recorded.callgrind "$build/bench/tarnel_record_run" \
+    program64k >/dev/null 2>recorded.valgrind)
+  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file=lint.callgrind "$build/tools/lint/tarnel-lint" \
+    program64k.a51 >/dev/null 2>lint.valgrind) || true  # its warnings give status 0, its errors 1
+  recorded_ir=$(sed -n 's/^summary: *//p' "$work/recorded.callgrind")
+  lint_ir=$(sed -n 's/^summary: *//p' "$work/lint.callgrind")
+  record_ratio=$(awk -v r="$recorded_ir" -v p="${ir[program64k]}" 'BEGIN { printf "%.2f", r / p }')
+  lint_ratio=$(awk -v r="$lint_ir" -v p="${ir[program64k]}" 'BEGIN { printf "%.2f", r / p }')
+  printf '  recorded run %.2f M instructions, %s times the plain run\n' "$(awk -v i="$recorded_ir" 'BEGIN { print i / 1e6 }')" "$record_ratio"
+  printf '  tarnel-lint  %.2f M instructions, %s times the plain run\n' "$(awk -v i="$lint_ir" 'BEGIN { print i / 1e6 }')" "$lint_ratio"
+fi
+
 echo
 echo "targets:"
 check() {  # description, measured, limit
@@ -120,6 +139,8 @@ check "empty source instructions (M)" "$(awk -v i="${ir[empty]}" 'BEGIN { printf
 check "program64k peak RSS (KB)" "${rssk[program64k]}" 4096
 check "stream1m peak RSS (KB)" "${rssk[stream1m]}" 4096
 [[ -n $lsp_ratio ]] && check "program64k edit to diagnostics / command line" "$lsp_ratio" 3
+[[ -n $record_ratio ]] && check "program64k recorded run / plain run" "$record_ratio" 1.15
+[[ -n $lint_ratio ]] && check "program64k tarnel-lint / plain run" "$lint_ratio" 1.5
 echo "  peak RSS, stream1m minus program64k (KB): $((rssk[stream1m] - rssk[program64k]))"
 echo "  instructions per line, stream50k and stream1m: $((ir[stream50k] / lines[stream50k])) and $((ir[stream1m] / lines[stream1m]))"
 echo

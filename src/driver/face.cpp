@@ -11,6 +11,7 @@
 
 #include "base/recorder.h"
 #include "driver/assembler.h"
+#include "driver/source_reading.h"
 #include "input/source_provider.h"
 #include "lexer/reserved.h"
 #include "lexer/tokens.h"
@@ -45,6 +46,7 @@ Result assemble(const Request& request, Console& console) {
   result.status = run_assembler(arguments, console, setup);
   result.has_image = setup.has_image;
   result.has_listing = setup.has_listing;
+  if (request.record) complete_run_record(result.record, request.sources);
   return result;
 }
 
@@ -69,7 +71,13 @@ std::optional<std::string> read_source(const Sources& sources, const std::string
     std::fclose(f);  // replaced since it was opened above
     return std::nullopt;
   }
+  // A regular file is read at once into a text of its size; whatever the
+  // size said, the reading goes on to the end.
   std::string text;
+  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+  }
   char block[1 << 14];
   for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
   std::fclose(f);

@@ -64,6 +64,70 @@ struct File {
   std::string path;
 };
 
+/// A stable code for every text the assembler prints, one per row of its
+/// message table, in the table's order; tools match codes, never texts.
+/// Codes are never renumbered: a new message takes the next free number.
+enum class Code : std::uint8_t {
+  none = 0,  // no message (a record of a run that went to its end)
+  usage = 1,
+  banner,
+  pass1,
+  pass2,
+  no_pass2,
+  summary,
+  cant_open_file,  // the main source or the image ("can't open file NAME")
+  cant_open_listing,
+  image_is_source,
+  listing_is_source,
+  cant_write_file,
+  cant_write_listing,
+  cant_write_output,
+  list_overflow,
+  internal_err2,
+  symbol_overflow,
+  out_of_memory,
+  cant_open_include,  // "can't open file " and the include's name
+  equ_missing,
+  too_long_string,
+  internal_err1,
+  eof_in_comment,
+  eof_in_string,
+  unknown_directive,
+  number_overflow,
+  hex_too_great,
+  octal_too_great,
+  bin_too_great,
+  decimal_too_great,
+  bad_digit,
+  syntax_error,
+  stack_overflow,
+  illegal_instruction,
+  illegal_xrl,
+  illegal_setb,
+  bit_byte_range,
+  bit_byte_range_2f,
+  invalid_bit,
+  bit_register,
+  bit_n_register,
+  bad_bit_spec,
+  division_by_zero,
+  jump_range,
+  addr12_range,
+  too_many_chars,
+  bad_org,
+  redefined,
+  unknown_label,
+  wrong_local,
+  wrong_local_ref,
+  unknown_local_f,
+  unknown_local_b,
+  phase_error,
+};
+
+/// The code of a message as the record holds it (a counted error's text, or
+/// Record::stopped); Code::none for a text the assembler never prints.
+Code code_of(std::string_view message);
+
 struct Diagnostic {
   int file;
   int line;
@@ -71,6 +135,11 @@ struct Diagnostic {
   std::string message;  // as the console shows it, without file and line
   std::string shown;    // the processed line the console shows under it, with its newline
   int offset;           // how far the scanner had read into `shown` when it was given
+  Code code = Code::none;
+  /// The 1-based byte of the raw line the message points at (the token the
+  /// scanner had just read, the name that is unknown), at most one past the
+  /// line's end; 0 when the place on the line is not known.
+  int column = 0;
 };
 
 /// A statement that emitted code bytes or was listed (instructions, ORG,
@@ -114,6 +183,12 @@ struct Include {
   int line;
   std::string target;  // the file name as written
   int target_file;     // the index in Record::files, or -1 when it could not be opened
+  /// The string that holds the name on the raw line: its opening quote's
+  /// 1-based column and its length on that line, closing quote included
+  /// when it is there (0, 0 when the name is not on the line as written,
+  /// as when an EQU name's text put it there).
+  int column = 0;
+  int length = 0;
 };
 
 /// The fields whose values the assembler cuts to a byte without a message.
@@ -134,12 +209,45 @@ struct Cut {
   std::uint8_t byte;   // the byte encoded (for DATA: data_loc's new value)
 };
 
+/// A line of a file's raw text, as the assembler reads it.
+struct Line {
+  int start;   // its first byte in Text::bytes
+  int length;  // its bytes up to the newline, a carriage return before it left out
+  /// The assembler reads at most 256 bytes of a line (carriage returns not
+  /// counted): when this line is longer, the 1-based column of its first
+  /// byte that the assembler drops, the rest being read as a line of its
+  /// own (its statements start there); 0 for a line read whole.
+  int split = 0;
+};
+
+/// A file's text as the assembler reads it: the bytes up to the end-of-file
+/// marker 0x1A (the marker and all after it are never read), cut into lines
+/// at each newline. A text without a last newline still ends its last line.
+struct Text {
+  std::string bytes;        // the file's bytes before the marker, as stored (carriage returns kept)
+  std::vector<Line> lines;  // lines[n - 1] is line n
+  bool opened = false;      // the run opened the file (else bytes and lines are empty)
+  bool marker = false;      // the text ended at a 0x1A
+  /// Line n (1-based) without its newline; empty past the end.
+  std::string_view line(int n) const {
+    if (n < 1 || n > static_cast<int>(lines.size())) return {};
+    const Line& l = lines[static_cast<std::size_t>(n - 1)];
+    return std::string_view(bytes).substr(static_cast<std::size_t>(l.start), static_cast<std::size_t>(l.length));
+  }
+};
+
 struct Record {
   int pass = 0;  // the last pass that ran (2 unless pass 1 found errors); 0 when none ran
   /// The message that ended the run before its summary, as printed but
   /// without its newline: the usage line, a file that cannot be opened, a
   /// fatal condition; empty when the run went to its end.
   std::string stopped;
+  Code stopped_code = Code::none;
+  /// Each file's raw text, by the index of `files`: the text every position
+  /// of the record counts its lines and columns in. A position's line is at
+  /// most one past the text's last line, its column at most one past the
+  /// line's last byte.
+  std::vector<Text> texts;
   std::vector<File> files;              // files[0] is the main source, opened or not
   std::vector<Diagnostic> diagnostics;  // of both passes, in order
   std::vector<Statement> statements;    // of the last pass, in order
@@ -172,8 +280,125 @@ Result assemble(const Request& request, Console& console);
 /// none. The bytes are as stored: carriage returns and 0x1A are kept.
 std::optional<std::string> read_source(const Sources& sources, const std::string& name);
 
+/// What assemble does last for a recorded run, for a record whose texts are
+/// to come from other sources: reads the texts of its files from `sources`
+/// (Record::texts), then gives its messages their codes and columns and its
+/// includes their names' ranges; positions stay as recorded.
+void read_texts(Record& record, const Sources& sources);
+
 /// The path `name` resolves to (File::path).
 std::string resolve(const Sources& sources, const std::string& name);
+
+// ---------------------------------------------------------------------------
+// The tokens of a recorded file, as the assembler's scanner splits its raw
+// text: plain data computed from a Record alone, with no I/O. Tokenizing is
+// left out of the run itself, so that a recorded run pays only for what it
+// keeps; a tool asks for the files it looks at.
+//
+// What each part of the reading takes the place of in the tools:
+// - Record::texts, Text::line, read_text: the tools' line splitters (the
+//   checker's SourceText, gone; tools/lsp/source_text.*), with the end-of-
+//   file marker and over-long lines as the assembler reads them;
+// - tokens: the tools' tokenizers (the checker's, gone; the words of
+//   tools/lsp/source_words.*): names, numbers, strings, directives and
+//   comments with their columns, EQU definition lines read on their own;
+// - Include::column and length, and an include as a ".include" directive
+//   token followed by a string token: the include scans of
+//   tools/lsp/workspace.cpp and tools/image/include_scan.*;
+// - uses: the server's resolution of names and local labels
+//   (tools/lsp/program.cpp, local_reached);
+// - Diagnostic::code and column, Record::stopped_code, code_of: the
+//   checker's comparisons of message texts and its columns of messages.
+
+enum class TokenKind : std::uint8_t {
+  name,       // letters, digits and '_', starting with a letter or '_'
+  number,     // a literal: starting with a digit, its letters and digits
+  string,     // a quoted string's part on this line, its quotes included where they are on it
+  directive,  // '.' and the name after it, where a '.' opens a directive
+  punct,      // any other character ("<<" and ">>" as one)
+  comment,    // ';' or "//" to the line's end, or a block comment's part on this line
+};
+
+struct Token {
+  TokenKind kind;
+  int line;    // 1-based
+  int column;  // 1-based, a byte of the raw line
+  int length;  // its bytes on the line
+  /// Where its text starts and how long it is: the token itself, but for a
+  /// string the bytes between its quotes (those on this line).
+  int text_column;
+  int text_length;
+};
+
+/// How the scanner reads a line of a file.
+struct LineTokens {
+  int first = 0;  // the index of its first token in Tokens::tokens
+  int count = 0;
+  /// The line starts inside a string or a block comment of the line before,
+  /// so its first token starts no statement.
+  bool continued = false;
+  /// An EQU definition line of pass 1: the scanner never reads it; its
+  /// tokens are the name, "EQU" and the text recorded, read on their own,
+  /// the text from `text_column` (1-based) on.
+  bool definition = false;
+  int text_column = 0;
+};
+
+struct Tokens {
+  std::vector<Token> tokens;      // in the order of the text
+  std::vector<LineTokens> lines;  // lines[n - 1] for line n of the text
+};
+
+/// The tokens of `record.texts[file]`, the scanner's state (inside a string,
+/// inside a block comment) carried from line to line; a '.' opens a
+/// directive before the line's first reserved word or operator, as the
+/// scanner's rule has it.
+Tokens tokens(const Record& record, int file);
+
+/// A use of a name in a statement that pass 2 reads: a label, a local
+/// label (_nF, _nB) or an EQU name, with the definition it reaches.
+enum class UseKind : std::uint8_t { label, local, equ };
+
+struct Use {
+  UseKind kind;
+  int file;
+  int line;
+  int column;  // of the name on the raw line
+  int length;
+  /// The index in Record::labels (label, local) or Record::equs (equ) of the
+  /// definition the assembler takes: a label's first definition; of a
+  /// local label's definitions, the one whose address the assembler picks
+  /// from where the statement stands (the nearest above for _nF, at or
+  /// below for _nB; of equal addresses, the last); an EQU name's first
+  /// definition (pass 2 replaces with the complete table). -1 when there
+  /// is none, or (local labels) when no pass 2 ran to place the statement.
+  int definition;
+};
+
+/// Every use in the files of `record` that `tokens` holds (by file index,
+/// as tokens() gives them; a file not held is not looked at), in the order
+/// of files, lines and columns.
+std::vector<Use> uses(const Record& record, const std::vector<Tokens>& tokens);
+
+/// A text that no run read (an editor's buffer before it is assembled),
+/// cut into lines as Record::texts are.
+Text read_text(std::string bytes);
+
+/// The tokens of such a text, `definitions` the lines that are EQU
+/// definitions (which only a run knows: without them, every line is read
+/// as a statement line).
+Tokens tokens(const Text& text, std::vector<int> definitions = {});
+
+/// The text of `token` in `text`; for a string, without its quotes.
+inline std::string_view token_text(const Text& text, const Token& token) {
+  return text.line(token.line).substr(static_cast<std::size_t>(token.text_column - 1),
+                                      static_cast<std::size_t>(token.text_length));
+}
+
+/// Replaces every control character of `text` (below 0x20, and 0x7F) by
+/// its escape (\n, \r, \t, or \xNN), so that a text from a source prints
+/// on one line as it is.
+std::string escaped(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // The vocabulary: the reserved words, as the assembler knows them.

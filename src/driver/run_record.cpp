@@ -15,7 +15,9 @@ void RunRecord::begin_pass(int pass) {
 }
 
 int RunRecord::file() {
+  if (last_file_ >= 0 && source_.file_changes == last_changes_) return last_file_;
   const std::string& name = source_.src_file_name;
+  last_changes_ = source_.file_changes;
   if (last_file_ >= 0 && name == last_name_) return last_file_;
   auto [it, added] = file_of_name_.emplace(name, static_cast<int>(record_.files.size()));
   if (added) record_.files.push_back({name, provider_.resolve(name)});
@@ -27,20 +29,25 @@ int RunRecord::file() {
 void RunRecord::close_statement(bool listed) {
   const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
   if (!listed && size == 0) return;
-  face::Statement statement{file(), line(), mark_, size, {}, listed, fill_};
+  face::Statement& statement =
+      record_.statements.emplace_back(face::Statement{file(), line(), mark_, size, {}, listed, fill_});
   if (run_.pass == 2) {
     output_.out_file.copy_since(image_mark_, statement.bytes);
     statement.size = static_cast<int>(statement.bytes.size());
   }
-  record_.statements.push_back(std::move(statement));
   fill_ = 0;
   mark_ = loc_.vcode_loc;
   image_mark_ = output_.out_file.written();
 }
 
 void RunRecord::error(std::string_view message) {
+  int at = line();
+  // An include that cannot be opened is its statement's fault, whatever the
+  // scanner read past the name.
+  if (pending_include_ >= 0 && message.starts_with(msg::kCantOpenInclude))
+    at = record_.includes[static_cast<std::size_t>(pending_include_)].line;
   record_.diagnostics.push_back(
-      {file(), line(), run_.pass, std::string(message), std::string(reader_.line()), reader_.read_offset()});
+      {file(), at, run_.pass, std::string(message), std::string(reader_.line()), reader_.read_offset()});
   // A line with a syntax error emits nothing more: what it emitted so far
   // is its statement.
   if (message == msg::kSyntaxError) close_statement(false);

@@ -60,6 +60,7 @@ class RunRecord final : public Recorder {
   std::unordered_map<std::string, int> file_of_name_;
   std::string last_name_;  // the name file() found last, and its index
   int last_file_ = -1;
+  unsigned last_changes_ = 0;  // the source's file_changes when file() looked last
 };
 
 }  // namespace tarnel

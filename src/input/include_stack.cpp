@@ -20,6 +20,7 @@ int IncludeStack::push(const char* fname) {
                 source_.file_id, std::move(source_.src_file_name)});
   source_.src_file = std::move(file);
   source_.src_file_name = fname;
+  ++source_.file_changes;
   source_.src_line = 0;
   source_.continued_lines = source_.split_line = 0;
   source_.file_id = ++last_file_id_;

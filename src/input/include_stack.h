@@ -59,6 +59,7 @@ class IncludeStack {
     src_file_info& top = p_.back();
     source_.src_file = std::move(top.file);
     source_.src_file_name = std::move(top.name);
+    ++source_.file_changes;
     source_.src_line = top.line;
     source_.continued_lines = top.continued_lines;
     source_.split_line = top.split_line;

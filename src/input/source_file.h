@@ -104,6 +104,9 @@ struct CurrentSource {
   // Counts the changes of the place: each line read (or tried at the end)
   // and each file opened or resumed.
   std::uint32_t changes = 0;
+  // Counts the changes of src_file_name by includes, for a recorder to tell
+  // that the file is still the one it named last.
+  unsigned file_changes = 0;
 
   int raw_line() const { return src_line - continued_lines + (continued_lines > 0 && src_line == split_line); }
 };

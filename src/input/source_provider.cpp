@@ -1,6 +1,7 @@
 // Name resolution against the folder, and the texts before the disk.
 #include "input/source_provider.h"
 
+#include <string_view>
 #include <vector>
 
 namespace tarnel {
@@ -36,6 +37,14 @@ std::string normal(const std::string& path) {
   return out.empty() ? "." : out;
 }
 
+// A name whose last part is empty, "." or "..": on the disk it can name
+// only a folder, so it names no text either.
+bool names_a_folder(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view last = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
 }  // namespace
 
 SourceProvider::SourceProvider(std::string folder, const std::map<std::string, std::string>& texts, bool disk,
@@ -56,7 +65,7 @@ std::string SourceProvider::on_disk(const std::string& name) const {
 }
 
 const std::string* SourceProvider::text(const std::string& name) const {
-  if (texts_.empty() || name.empty() || name.find('\0') != std::string::npos) return nullptr;
+  if (texts_.empty() || name.empty() || name.find('\0') != std::string::npos || names_a_folder(name)) return nullptr;
   auto it = texts_.find(resolve(name));
   return it == texts_.end() ? nullptr : it->second;
 }

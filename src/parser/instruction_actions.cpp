@@ -1,6 +1,9 @@
 // Actions of the instruction rules: each emits the bytes of one operand form.
 // v[1] is the mnemonic's opcode base; the opcode adds a fixed offset for the
 // form and, where the form names one, the register number.
+#include <array>
+#include <iterator>
+
 #include "base/diagnostics.h"
 #include "base/messages.h"
 #include "output/output.h"
@@ -60,6 +63,35 @@ constexpr ByteField kByteFields[] = {
 };
 // clang-format on
 
+// Where each rule's fields start in kByteFields and how many it has, so
+// that a recorded instruction looks at its own fields alone.
+struct FieldSpan {
+  std::uint8_t first = 0;
+  std::uint8_t count = 0;
+};
+constexpr int kRulesWithFields = [] {
+  int most = 0;
+  for (const ByteField& f : kByteFields) most = f.rule > most ? f.rule : most;
+  return most + 1;
+}();
+constexpr auto kFieldsOfRule = [] {
+  std::array<FieldSpan, kRulesWithFields> spans{};
+  for (std::size_t i = std::size(kByteFields); i-- > 0;) {
+    FieldSpan& span = spans[static_cast<std::size_t>(kByteFields[i].rule)];
+    span.first = static_cast<std::uint8_t>(i);
+    ++span.count;
+  }
+  return spans;
+}();
+static_assert(std::size(kByteFields) < 256);
+static_assert(
+    [] {
+      for (std::size_t i = 1; i < std::size(kByteFields); ++i)
+        if (kByteFields[i].rule < kByteFields[i - 1].rule) return false;
+      return true;
+    }(),
+    "the fields of a rule stand together, in the order of the rules");
+
 bool fits(Recorder::Field field, std::int16_t value) {
   if (field == immediate) return value >= -128 && value <= 255;
   return static_cast<std::uint16_t>(value) <= 0xFF;
@@ -69,8 +101,12 @@ bool fits(Recorder::Field field, std::int16_t value) {
 
 // Tells the recorder of every byte field of the form whose value is cut.
 void Actions::record_cuts(int rule, const std::int16_t* v) {
-  for (const ByteField& f : kByteFields)
-    if (f.rule == rule) record_cut(!fits(f.field, v[f.place]), f.field, v[f.place]);
+  if (rule < 0 || rule >= kRulesWithFields) return;
+  const FieldSpan span = kFieldsOfRule[static_cast<std::size_t>(rule)];
+  for (int i = span.first; i < span.first + span.count; ++i) {
+    const ByteField& f = kByteFields[i];
+    if (!fits(f.field, v[f.place])) record_cut(true, f.field, v[f.place]);
+  }
 }
 
 void Actions::record_cut(bool cut, Recorder::Field field, std::int16_t value) {

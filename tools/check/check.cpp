@@ -13,7 +13,6 @@
 #include <unordered_map>
 
 #include "check/forms.h"
-#include "check/source_text.h"
 
 namespace tarnel::check {
 namespace {
@@ -128,30 +127,18 @@ std::string joined(const std::vector<std::string>& words, const char* last) {
   return text;
 }
 
-// The messages whose place on the line is the token the scanner had just read.
-bool names_a_token(std::string_view message) {
-  for (std::string_view m :
-       {"syntax error", "unknown directive", "Number tmp string overflow", "Hex number too great",
-        "Octal number too great", "Bin number too great", "Decimal number too great", "Convert number to rad Err"})
-    if (message == m) return true;
-  return false;
-}
-
 // Everything the warnings look up, built once from the record.
 class Checker {
  public:
-  Checker(const face::Result& result, const face::Sources& sources) : record_(result.record) {
-    for (const auto& file : record_.files) {
-      std::optional<std::string> text = face::read_source(sources, file.name);
-      texts_.emplace_back(text ? std::move(*text) : std::string());
-    }
+  explicit Checker(const face::Result& result) : record_(result.record) {
+    tokens_.resize(record_.files.size());
     for (std::size_t i = 0; i < record_.equs.size(); ++i) first_equ_.emplace(record_.equs[i].name, static_cast<int>(i));
     for (const auto& e : record_.equs) equ_lines_.insert({e.file, e.line});
     for (std::size_t i = 0; i < record_.labels.size(); ++i) {
       labels_.emplace(record_.labels[i].name, static_cast<int>(i));
       labels_by_case_.emplace(lower(record_.labels[i].name), static_cast<int>(i));
     }
-    for (const auto& d : record_.diagnostics) messages_[{d.file, d.line}].push_back(d.message);
+    for (const auto& d : record_.diagnostics) messages_[{d.file, d.line}].push_back(d.code);
   }
 
   std::vector<Finding> run() {
@@ -170,13 +157,14 @@ class Checker {
 
  private:
   const Record& record_;
-  std::vector<SourceText> texts_;
+  std::vector<std::optional<face::Tokens>> tokens_;  // each file's, once it is looked at
+  std::vector<Token> line_tokens_;                  // the line being looked at, its comments left out
   std::unordered_map<std::string, int> first_equ_;  // the first definition of each name
   std::vector<int> equ_order_;                      // each definition's place in the reading order
   std::set<std::pair<int, int>> equ_lines_;
   std::unordered_map<std::string, int> labels_;          // the first definition of each label
   std::unordered_map<std::string, int> labels_by_case_;  // by its name in lower case
-  std::map<std::pair<int, int>, std::vector<std::string>> messages_;
+  std::map<std::pair<int, int>, std::vector<face::Code>> messages_;
   std::vector<Finding> findings_;
 
   void add(int file, int line, int column, Severity severity, std::string message) {
@@ -185,16 +173,68 @@ class Checker {
   void warn(int file, int line, int column, std::string message) {
     add(file, line, column, Severity::warning, std::move(message));
   }
-  std::string_view raw(int file, int line) const { return texts_[static_cast<std::size_t>(file)].line(line); }
+  const face::Text& text(int file) const {
+    return file >= 0 && file < static_cast<int>(record_.texts.size()) ? record_.texts[static_cast<std::size_t>(file)]
+                                                                      : none_;
+  }
+  const face::Text none_;
+  std::string_view raw(int file, int line) const { return text(file).line(line); }
+  const face::Tokens& file_tokens(int file) {
+    auto& kept = tokens_[static_cast<std::size_t>(file)];
+    if (!kept) kept = face::tokens(record_, file);
+    return *kept;
+  }
+  // The tokens of a line as the scanner reads it, comments left out, each
+  // with its text; from the column `from` on.
+  const std::vector<Token>& tokens_of(int file, int line, int from = 1) {
+    line_tokens_.clear();
+    const face::Tokens& all = file_tokens(file);
+    if (line < 1 || line > static_cast<int>(all.lines.size())) return line_tokens_;
+    const face::LineTokens& lt = all.lines[static_cast<std::size_t>(line - 1)];
+    const face::Text& t = text(file);
+    for (int k = lt.first; k < lt.first + lt.count; ++k) {
+      const face::Token& token = all.tokens[static_cast<std::size_t>(k)];
+      if (token.kind == face::TokenKind::comment || token.column < from) continue;
+      line_tokens_.push_back({kind_of(token.kind), token.column, face::token_text(t, token)});
+    }
+    return line_tokens_;
+  }
+  static Token::Kind kind_of(face::TokenKind kind) {
+    switch (kind) {
+      case face::TokenKind::name:
+        return Token::word;
+      case face::TokenKind::number:
+        return Token::number;
+      case face::TokenKind::string:
+        return Token::string;
+      case face::TokenKind::directive:
+        return Token::directive;
+      default:
+        return Token::punct;
+    }
+  }
+  // One past the last byte of code of the line, its comment and trailing
+  // blanks left out (1-based).
+  int code_end(int file, int line) {
+    const face::Tokens& all = file_tokens(file);
+    if (line < 1 || line > static_cast<int>(all.lines.size())) return 1;
+    const face::LineTokens& lt = all.lines[static_cast<std::size_t>(line - 1)];
+    int end = 0;
+    for (int k = lt.first; k < lt.first + lt.count; ++k) {
+      const face::Token& token = all.tokens[static_cast<std::size_t>(k)];
+      if (token.kind != face::TokenKind::comment) end = std::max(end, token.column - 1 + token.length);
+    }
+    return end + 1;
+  }
   std::string place(int file, int line) const {
     const std::string here = record_.files[static_cast<std::size_t>(file)].name;
     return here + ":" + std::to_string(line);
   }
-  bool has_message(int file, int line, std::string_view prefix) const {
+  bool has_message(int file, int line, std::initializer_list<face::Code> codes) const {
     auto it = messages_.find({file, line});
     if (it == messages_.end()) return false;
-    for (const auto& m : it->second)
-      if (m.rfind(prefix, 0) == 0) return true;
+    for (const face::Code m : it->second)
+      if (std::find(codes.begin(), codes.end(), m) != codes.end()) return true;
     return false;
   }
   const face::Equ* equ_named(std::string_view name) const {
@@ -205,51 +245,11 @@ class Checker {
   // ---- the assembler's messages
 
   void errors() {
-    for (const auto& d : record_.diagnostics) add(d.file, d.line, error_column(d), Severity::error, d.message);
+    for (const auto& d : record_.diagnostics) add(d.file, d.line, d.column, Severity::error, d.message);
     if (!record_.stopped.empty()) {
       const int file = record_.files.empty() ? -1 : 0;
       add(file, 1, 1, Severity::error, record_.stopped);
     }
-  }
-
-  // The column of the token a message names, where the processed line the
-  // console shows is the raw line with its tabs as blanks.
-  int error_column(const face::Diagnostic& d) const {
-    if (d.message == "unknown label") return unknown_label_column(d.file, d.line);
-    if (!names_a_token(d.message)) return 1;
-    const std::string_view line = raw(d.file, d.line);
-    std::string_view shown = d.shown;
-    if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
-    if (shown.size() != line.size()) return 1;
-    for (std::size_t i = 0; i < line.size(); ++i)
-      if (shown[i] != (line[i] == '\t' ? ' ' : line[i])) return 1;
-    int at = std::min<int>(d.offset, static_cast<int>(shown.size()) + 1);
-    if (at > static_cast<int>(shown.size())) return code_end(line);  // at the line's end
-    while (at > 0 && shown[static_cast<std::size_t>(at - 1)] == ' ') --at;
-    if (at == 0) return 1;
-    const char last = shown[static_cast<std::size_t>(at - 1)];
-    if (last == '"' || last == '\'') {  // a string: its opening quote
-      const std::size_t open = shown.rfind(last, static_cast<std::size_t>(at - 2 < 0 ? 0 : at - 2));
-      return at >= 2 && open != std::string_view::npos ? static_cast<int>(open) + 1 : at;
-    }
-    if (!is_name_char(last)) return at;
-    while (at > 0 && is_name_char(shown[static_cast<std::size_t>(at - 1)])) --at;
-    if (d.message == "unknown directive" && at > 0 && shown[static_cast<std::size_t>(at - 1)] == '.') --at;
-    return at + 1;
-  }
-
-  // The first name on the line that no label, EQU definition or reserved
-  // word gives; 1 when there is none.
-  int unknown_label_column(int file, int line) const {
-    ScanState state;
-    const std::vector<Token> tokens = tokenize(raw(file, line), state);
-    for (std::size_t k = statement_head(tokens) + 1; k < tokens.size(); ++k) {
-      const Token& t = tokens[k];
-      if (t.kind != Token::word || t.text[0] == '_' || face::find_word(t.text)) continue;
-      const std::string name(t.text);
-      if (!labels_.count(name) && !first_equ_.count(name)) return t.column;
-    }
-    return 1;
   }
 
   // ---- values cut to a byte
@@ -264,8 +264,9 @@ class Checker {
       // A bit address from a byte.bit or register.bit that the assembler
       // reports is the fault's result, not a trap of its own.
       if (c.field == face::Field::bit &&
-          (has_message(c.file, c.line, "Addr byte for bit") || has_message(c.file, c.line, "Invalid bit") ||
-           has_message(c.file, c.line, "Bit addressing not allowed") || has_message(c.file, c.line, "Bad bit")))
+          has_message(c.file, c.line,
+                      {face::Code::bit_byte_range, face::Code::bit_byte_range_2f, face::Code::invalid_bit,
+                       face::Code::bit_register, face::Code::bit_n_register, face::Code::bad_bit_spec}))
         continue;
       const int value = c.field == face::Field::immediate || c.field == face::Field::db_item
                             ? c.value
@@ -278,9 +279,8 @@ class Checker {
 
   // Where a cut value stands: a number literal of that value (with its
   // minus sign), else the '#' of an immediate, else the first operand.
-  int cut_column(const face::Cut& c) const {
-    ScanState state;
-    const std::vector<Token> tokens = tokenize(raw(c.file, c.line), state);
+  int cut_column(const face::Cut& c) {
+    const std::vector<Token>& tokens = tokens_of(c.file, c.line);
     const std::size_t head = statement_head(tokens);
     for (std::size_t k = head + 1; k < tokens.size(); ++k) {
       if (tokens[k].kind != Token::number) continue;
@@ -341,7 +341,7 @@ class Checker {
     std::vector<Visit> order;
     std::size_t next_include = 0;
     auto visit = [&](auto&& self, int file, int depth) -> void {
-      const int lines = texts_[static_cast<std::size_t>(file)].line_count();
+      const int lines = static_cast<int>(text(file).lines.size());
       for (int line = 1; line <= lines; ++line) {
         order.push_back({file, line});
         while (next_include < record_.includes.size() && record_.includes[next_include].file == file &&
@@ -365,21 +365,16 @@ class Checker {
              record_.equs[next].line == order[i].line)
         equ_order_[next++] = static_cast<int>(i);
 
-    std::map<int, ScanState> states;  // the scanner's state in each file
-    int last_file = -1;
     for (std::size_t i = 0; i < order.size(); ++i) {
       const Visit& v = order[i];
-      if (v.file != last_file && v.line == 1) states[v.file] = ScanState{};
-      last_file = v.file;
       const std::string_view line = raw(v.file, v.line);
-      if (equ_lines_.count({v.file, v.line})) {
-        definition_line(v, line, static_cast<int>(i));
+      const face::Tokens& all = file_tokens(v.file);
+      const face::LineTokens& lt = all.lines[static_cast<std::size_t>(v.line - 1)];
+      if (lt.definition) {
+        definition_line(v, line, lt.text_column, static_cast<int>(i));
         continue;  // swallowed: the scanner never sees it
       }
-      ScanState& state = states[v.file];
-      const bool in_string = state.quote != 0 || state.in_comment;  // the line goes on with a statement
-      const std::vector<Token> tokens = tokenize(line, state);
-      statement_line(v, line, tokens, static_cast<int>(i), in_string);
+      statement_line(v, line, tokens_of(v.file, v.line), static_cast<int>(i), lt.continued);
     }
   }
 
@@ -430,17 +425,8 @@ class Checker {
   }
 
   // An EQU definition line: its text as pass 1 records it.
-  void definition_line(const Visit& v, std::string_view line, int order) {
-    // The text starts after the name, its blanks, "EQU" and one blank.
-    std::size_t i = 0;
-    while (i < line.size() && is_name_char(line[i])) ++i;
-    if (i == 0) ++i;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    i += 4;
-    if (i > line.size()) return;
-    ScanState state;
-    const std::string_view text = line.substr(i);
-    for (const Token& t : tokenize(text, state)) {
+  void definition_line(const Visit& v, std::string_view line, int text_column, int order) {
+    for (const Token& t : std::vector<Token>(tokens_of(v.file, v.line, text_column))) {
       if (t.kind == Token::string) names_in_string(v, line, t, order, false);
       if (t.kind != Token::word) continue;
       const int column = static_cast<int>(t.text.data() - line.data()) + 1;
@@ -479,10 +465,10 @@ class Checker {
         directive_case(v, t);
       }
     }
-    if (head < tokens.size() && has_message(v.file, v.line, "syntax error")) broken_statement(v, tokens, head);
+    if (head < tokens.size() && has_message(v.file, v.line, {face::Code::syntax_error})) broken_statement(v, tokens, head);
     if (continued) return;
     if (tokens.size() >= 2 && tokens[0].kind == Token::word && face::find_word(tokens[0].text) &&
-        tokens[1].kind == Token::punct && tokens[1].text == ":" && has_message(v.file, v.line, "syntax error")) {
+        tokens[1].kind == Token::punct && tokens[1].text == ":" && has_message(v.file, v.line, {face::Code::syntax_error})) {
       const face::Word* word = face::find_word(tokens[0].text);
       warn(v.file, v.line, tokens[0].column,
            quoted(tokens[0].text) + " is " + what_word_is(*word) +
@@ -494,8 +480,8 @@ class Checker {
   // statement's first word.
   void word_use(const Visit& v, const std::vector<Token>& tokens, std::size_t k, int order, bool operand) {
     const Token& t = tokens[k];
+    if (face::find_word(t.text)) return;
     const std::string name(t.text);
-    if (face::find_word(name)) return;
     const bool defines = k + 1 < tokens.size() && tokens[k + 1].kind == Token::punct && tokens[k + 1].text == ":";
     auto equ = first_equ_.find(name);
     if (equ != first_equ_.end()) {
@@ -513,7 +499,7 @@ class Checker {
     }
     if (defines || name[0] == '_' || !operand) return;
     if (k + 1 < tokens.size() && tokens[k + 1].kind == Token::punct && tokens[k + 1].text == "." &&
-        has_message(v.file, v.line, "Addr byte for bit addressig mode out of range")) {
+        has_message(v.file, v.line, {face::Code::bit_byte_range, face::Code::bit_byte_range_2f})) {
       warn(v.file, v.line, t.column,
            quoted(name + "." + (k + 2 < tokens.size() ? std::string(tokens[k + 2].text) : std::string())) +
                " takes a bit of a label, and every label is 0 in pass 1: tarnel reports the byte as out of range "
@@ -568,7 +554,7 @@ class Checker {
 
   void directive_case(const Visit& v, const Token& t) {
     const std::string_view name = t.text.substr(1);
-    if (name == "include" || lower(name) != "include" || !has_message(v.file, v.line, "unknown directive")) return;
+    if (name == "include" || lower(name) != "include" || !has_message(v.file, v.line, {face::Code::unknown_directive})) return;
     warn(v.file, v.line, t.column,
          quoted(t.text) +
              " is not a directive: only '.include' in lower case is, so tarnel reports an unknown directive and "
@@ -628,13 +614,14 @@ class Checker {
     std::string shown;
     for (const auto& f : forms) shown += (shown.empty() ? "" : " | ") + (f.empty() ? std::string("no operands") : f);
     const std::string_view line = raw(v.file, v.line);
+    const int end = code_end(v.file, v.line);
     if (head + 1 >= tokens.size()) {
       warn(v.file, v.line, tokens[head].column,
            mnemonic + " needs operands: tarnel reports a syntax error; " + mnemonic + " takes " + shown);
       return;
     }
     const int from = tokens[head + 1].column - 1;
-    const std::string operands = quoted(line.substr(static_cast<std::size_t>(from), code_end(line) - 1 - from));
+    const std::string operands = quoted(line.substr(static_cast<std::size_t>(from), end - 1 - from));
     bool bad_pointer = false;  // @R2 to @R7
     for (char r = '2'; r <= '7'; ++r) bad_pointer |= written->find(std::string("@R") + r) != std::string::npos;
     warn(v.file, v.line, tokens[head].column,
@@ -645,8 +632,13 @@ class Checker {
 
 }  // namespace
 
+std::vector<Finding> check(const face::Result& result) { return Checker(result).run(); }
+
 std::vector<Finding> check(const face::Result& result, const face::Sources& sources) {
-  return Checker(result, sources).run();
+  // The texts as `sources` holds them now, which may differ from the run's.
+  face::Result reread = result;
+  face::read_texts(reread.record, sources);
+  return check(reread);
 }
 
 std::string format(const face::Result& result, const Finding& finding) {
@@ -654,8 +646,8 @@ std::string format(const face::Result& result, const Finding& finding) {
   const std::string name = finding.file >= 0 && finding.file < static_cast<int>(files.size())
                                ? files[static_cast<std::size_t>(finding.file)].name
                                : std::string("tarnel");
-  return name + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
-         (finding.severity == Severity::error ? "error" : "warning") + ": " + finding.message;
+  return face::escaped(name) + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+         (finding.severity == Severity::error ? "error" : "warning") + ": " + face::escaped(finding.message);
 }
 
 }  // namespace tarnel::check

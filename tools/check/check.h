@@ -22,13 +22,18 @@ struct Finding {
   std::string message;
 };
 
-/// The findings of a run whose Request held `sources` (its record kept),
-/// in order of file, line and column; a place that a run reads twice (a
-/// file included twice) gives its findings once.
+/// The findings of a recorded run, in order of file, line and column; a
+/// place that a run reads twice (a file included twice) gives its findings
+/// once. They come from the record alone (its texts, tokens and message
+/// codes), never from the disk.
+std::vector<Finding> check(const face::Result& result);
+/// The same with the texts of the record's files read from `sources` as
+/// they are now, rather than those the run read.
 std::vector<Finding> check(const face::Result& result, const face::Sources& sources);
 
 /// "file:line:column: error: message" as compilers write it, with the
-/// file's name as the assembler names it.
+/// file's name as the assembler names it, its control characters and the
+/// message's escaped (\n, \t, \xNN), so that a finding is one line.
 std::string format(const face::Result& result, const Finding& finding);
 
 }  // namespace tarnel::check

@@ -5,11 +5,19 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "check/source_text.h"
-
 namespace tarnel::check {
+
+/// A token of a line as the checker looks at it: the face's token with its
+/// text (a string's without its quotes), comments left out.
+struct Token {
+  enum Kind { word, number, string, directive, punct };
+  Kind kind;
+  int column;  // 1-based, a byte of the raw line
+  std::string_view text;
+};
 
 /// The forms `mnemonic` (upper case) takes, as "A,#data" or "" for none,
 /// each once, in opcode order; empty for a word that is no mnemonic.

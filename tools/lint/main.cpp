@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) {
     tarnel::face::Request request = tarnel::face::request_for(file);
     const tarnel::face::Result result = tarnel::face::assemble(request);
-    for (const auto& finding : tarnel::check::check(result, request.sources)) {
+    for (const auto& finding : tarnel::check::check(result)) {
       std::printf("%s\n", tarnel::check::format(result, finding).c_str());
       if (finding.severity == tarnel::check::Severity::error || werror) failed = true;
     }

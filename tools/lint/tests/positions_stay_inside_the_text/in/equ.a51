@@ -1,0 +1,2 @@
+X EQU ; nothing
+Y EQU 
