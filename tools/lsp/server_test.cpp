@@ -44,7 +44,7 @@ TEST(ServerDiagnostics, GoToTheFileTheyAreInAndAreClearedWhenMended) {
   ASSERT_EQ(s.published(kMain).size(), 1u);
   EXPECT_EQ(messages_of(s.published(kMain)[0]), "");
   ASSERT_EQ(s.published(kPart).size(), 1u);
-  EXPECT_EQ(s.published(kPart)[0]["diagnostics"][0]["range"], range(1, 2, 10));
+  EXPECT_EQ(s.published(kPart)[0]["diagnostics"][0]["range"], range(1, 8, 9));  // the second comma
   EXPECT_EQ(s.published(kPart)[0]["diagnostics"][0]["severity"], 1);
   s.take();
 
@@ -83,7 +83,9 @@ TEST(ServerDiagnostics, StopForAProgramNoLongerOpen) {
   s.start();
   s.open(kMain, "  FOO\n");
   s.drain();
-  EXPECT_EQ(messages_of(s.published(kMain).back()), "0:syntax error;");
+  EXPECT_EQ(messages_of(s.published(kMain).back()),
+            "0:'FOO' is not an instruction: tarnel reads it as a label without its colon and reports a syntax error; "
+            "did you mean MOV, NOP or POP?;0:syntax error;");
   s.notify("textDocument/didClose", {{"textDocument", {{"uri", kMain}}}});
   s.drain();
   EXPECT_EQ(s.published(kMain).back()["diagnostics"], json::array());
@@ -172,7 +174,7 @@ TEST(Server, CountsColumnsInUtf16Units) {
   s.start();
   s.open(kMain, "loop: NOP\n{\xE2\x86\x92} SJMP loop\n{\xE2\x86\x92} MOV A,,B\n");
   s.drain();
-  EXPECT_EQ(s.published(kMain).back()["diagnostics"][0]["range"], range(2, 0, 12));
+  EXPECT_EQ(s.published(kMain).back()["diagnostics"][0]["range"], range(2, 10, 11));  // the second comma
   const json hover = s.request("textDocument/hover", Session::at(kMain, 1, 10));
   EXPECT_EQ(hover["result"]["range"], range(1, 9, 13));
   const json references = s.request("textDocument/references", Session::at(kMain, 0, 1));
