@@ -128,7 +128,11 @@ void Server::handle(std::string_view body) {
   dispatch(message);
 }
 
-void Server::bad_frame(std::string_view why) { respond_error(nullptr, kParseError, std::string(why)); }
+// No request can be answered for bytes that were no frame: the client is
+// told in its log.
+void Server::bad_frame(std::string_view why) {
+  notify("window/logMessage", {{"type", 1}, {"message", "tarnel-lsp: skipped bytes that are no message: " + std::string(why)}});
+}
 
 void Server::respond(const json& id, json result) {
   send_(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}.dump(-1, ' ', false,

@@ -48,7 +48,7 @@ class Server {
   /// One message: a request gets its response (or error), a notification
   /// its effect. Malformed JSON gets a parse error.
   void handle(std::string_view body);
-  /// A frame the transport could not read.
+  /// Bytes the transport could not read as a frame: a log message.
   void bad_frame(std::string_view why);
 
   /// Programs wait to be assembled.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lsp/json_rpc.h"
 #include "lsp/session.h"
 #include "lsp/uri.h"
 
@@ -132,6 +133,56 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"a_broken_notification", "{\"method\":\"textDocument/didOpen\",\"params\":{\"textDocument\":3}}", 0},
         Refusal{"before_initialize", "{\"id\":1,\"method\":\"textDocument/hover\",\"params\":{}}", -32002},
         Refusal{"initialize_twice", "{\"id\":1,\"method\":\"initialize\",\"params\":{}}", -32600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The frames that once left the server deaf, each followed by a request:
+// one error response to a body it could not parse, a log message for bytes
+// that were no frame, and the request after them answered.
+struct FrameCase {
+  const char* name;
+  std::string bytes;
+  bool parse_error;  // a body is read and refused
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
+class BadFramesThenRequests : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(BadFramesThenRequests, AreAnswered) {
+  Session s;
+  s.start();
+  s.open(kMain, "loop: SJMP loop\n");
+  s.drain();
+  s.take();
+  json hover = {{"jsonrpc", "2.0"}, {"id", 7}, {"method", "textDocument/hover"}, {"params", Session::at(kMain, 0, 1)}};
+  MessageReader reader;
+  reader.feed(GetParam().bytes + frame(hover.dump()));
+  hover["id"] = 8;
+  reader.feed(frame(hover.dump()));
+  while (auto next = reader.next()) {
+    if (auto* body = std::get_if<std::string>(&*next))
+      s.send_text(*body);
+    else
+      s.server().bad_frame(std::get<BadFrame>(*next).why);
+  }
+  int errors = 0, logs = 0;
+  std::vector<int> answered;
+  for (const json& m : s.sent) {
+    if (m.contains("error")) ++errors;
+    if (m.value("method", "") == "window/logMessage") ++logs;
+    if (m.contains("result") && m["id"].is_number()) answered.push_back(m["id"].get<int>());
+  }
+  EXPECT_EQ(errors, GetParam().parse_error ? 1 : 0);
+  EXPECT_EQ(logs, 1);
+  EXPECT_EQ(answered, (std::vector<int>{7, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, BadFramesThenRequests,
+    ::testing::Values(FrameCase{"length_that_is_no_number", "Content-Length: abc\r\n\r\n{\"id\":1}", false},
+                      FrameCase{"no_length_but_a_body", "X-Kind: request\r\n\r\n{\"id\":1}", false},
+                      FrameCase{"bare_line_feeds", "Content-Length: 8\n\n{\"id\":1}", false},
+                      FrameCase{"length_shorter_than_the_body", "Content-Length: 4\r\n\r\n{\"id\":1}", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Server, ShutsDownThenExits) {
