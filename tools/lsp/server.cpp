@@ -519,7 +519,7 @@ Server::Analysis Server::analysis_of(const std::string& main, Run ran) {
 }
 
 bool Server::has_work() const {
-  if (mains_dirty_ || relist_ || verify_) return true;
+  if (mains_dirty_ || relist_ || verify_ || !fresh_.empty()) return true;
   std::set<std::string> wanted;
   for (const auto& [path, main] : main_of_open_) wanted.insert(main);
   for (const auto& [main, analysis] : analyses_)

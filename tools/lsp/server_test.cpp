@@ -3,6 +3,7 @@
 #include "lsp/server.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,75 @@ TEST_F(ServerOnDisk, AnswersForAMainFileThatVanishes) {
   EXPECT_EQ(s.request("textDocument/hover", Session::at(uri("gone.a51"), 0, 3))["result"], nullptr);
   EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri("gone.a51")}}}})["result"],
             json::array());
+}
+
+// Includes of a device or a FIFO are files that cannot be opened: the
+// server never waits on one nor reads it without end; a FIFO named as a
+// program is no program of the workspace.
+TEST_F(ServerOnDisk, ReadsNoDeviceAndNoFifo) {
+  ASSERT_EQ(::mkfifo((folder / "pipe.inc").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder / "pipe.a51").c_str(), 0600), 0);
+  const std::string text = "  NOP\n.include \"/dev/zero\"\n.include \"/dev/urandom\"\n.include \"pipe.inc\"\n";
+  write("main.a51", text);
+  Session s({true});
+  s.start({{"rootUri", uri("")}});
+  s.open(uri("main.a51"), text);
+  s.drain();
+  EXPECT_EQ(messages_of(s.published(uri("main.a51")).back()),
+            "1:can't open file /dev/zero;2:can't open file /dev/urandom;3:can't open file pipe.inc;");
+  EXPECT_EQ(s.request("textDocument/hover", Session::at(uri("pipe.inc"), 0, 0))["result"], nullptr);
+  s.notify("textDocument/didSave", {{"textDocument", {{"uri", uri("main.a51")}}}});
+  s.drain();
+  EXPECT_EQ(s.request("textDocument/definition", Session::at(uri("main.a51"), 3, 12))["result"], json::array());
+}
+
+// Two programs read one include, which is edited: a request on one of them
+// assembles that one alone, and the include's diagnostics wait until the
+// other one is assembled from the new text too, so no list under the new
+// version holds a note of the old text.
+TEST(ServerDiagnostics, OfAVersionComeOnlyFromItsText) {
+  // Two workspace programs, or two files that are each their own main file.
+  for (const auto& [first, second] : {std::pair{"file:///w/m1.a51", "file:///w/m2.a51"},
+                                      std::pair{"file:///w/m1.inc", "file:///w/m2.inc"}}) {
+    constexpr const char* kInc = "file:///w/inc.inc";
+    Session s;
+    s.start();
+    s.open(kInc, "  NOP\n  FOO\n");
+    s.open(first, ".include \"inc.inc\"\n");
+    s.open(second, ".include \"inc.inc\"\n");
+    s.drain();
+    ASSERT_NE(messages_of(s.published(kInc).back()), "");
+    s.take();
+    s.notify("textDocument/didChange", {{"textDocument", {{"uri", kInc}, {"version", 2}}},
+                                        {"contentChanges", {{{"range", range(1, 0, 5)}, {"text", ""}}}}});
+    s.request("textDocument/hover", Session::at(first, 0, 2));
+    for (const json& published : s.published(kInc)) {
+      EXPECT_EQ(published["version"], 2);
+      EXPECT_EQ(messages_of(published), "") << first << ": " << published.dump();
+    }
+    s.drain();
+    ASSERT_FALSE(s.published(kInc).empty()) << first;
+    EXPECT_EQ(s.published(kInc).back()["version"], 2);
+    EXPECT_EQ(messages_of(s.published(kInc).back()), "") << first;
+  }
+}
+
+// Documents with many includes each: finding their main files and
+// assembling them once costs work in proportion to the includes, however
+// many documents are open.
+TEST(ServerWork, GrowsWithTheIncludes) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += ".include \"f" + std::to_string(i) + ".inc\"\n";
+  for (const int documents : {1, 2, 4, 8}) {
+    Session s;
+    s.start();
+    for (int d = 0; d < documents; ++d) s.open("file:///w/d" + std::to_string(d) + ".a51", text);
+    s.drain();
+    s.request("textDocument/hover", Session::at("file:///w/d0.a51", 0, 2));
+    const WorkCount& work = s.server().work_count();
+    EXPECT_EQ(work.runs, static_cast<std::size_t>(documents)) << documents << " documents";
+    EXPECT_LE(work.graph_steps, static_cast<std::size_t>(documents) * 2001 * 4) << documents << " documents";
+  }
 }
 
 }  // namespace
