@@ -253,6 +253,7 @@ void SessionModel::take(const json& message) {
   if (it == pending_.end()) return fault("a response to no request, or a second one", message);
   const Pending pending = std::move(it->second);
   pending_.erase(it);
+  ++answered_;
   check_response(pending, message);
 }
 
@@ -326,12 +327,13 @@ void SessionModel::check_publication(const json& message) {
   }
 }
 
-void SessionModel::check_end() {
+void SessionModel::check_end(bool settled) {
   for (const auto& [id, pending] : pending_) faults_.push_back("unanswered: " + pending.method + " " + id);
   if (parse_errors_ != parse_errors_expected_)
     faults_.push_back("parse errors: " + std::to_string(parse_errors_) + " of " +
                       std::to_string(parse_errors_expected_) + " cut frames");
   for (const auto& [uri, version] : versions_) {
+    if (!settled) break;
     auto it = last_published_.find(uri);
     if (it != last_published_.end() && it->second != version)
       faults_.push_back(uri + ": the last publication is of version " + std::to_string(it->second) + ", not " +
@@ -375,7 +377,7 @@ std::vector<std::string> run_session_in_process(SessionModel::Choose choose, int
     }
   }
   deliver(model.finish());
-  model.check_end();
+  model.check_end(true);
   if (!server.exited() || server.exit_status() != 0) {
     std::vector<std::string> faults = model.faults();
     faults.push_back("no clean exit after shutdown and exit");

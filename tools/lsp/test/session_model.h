@@ -34,10 +34,13 @@ class SessionModel {
   /// A message the server sent, checked.
   void take(const nlohmann::json& message);
   /// At the end, when the server has nothing more to send: every request
-  /// answered, every open file's last publication of its last version.
-  void check_end();
+  /// answered and, with `settled` (its work was done after the last edit),
+  /// every open file's last publication of its last version.
+  void check_end(bool settled);
 
   std::size_t unanswered() const { return pending_.size(); }
+  std::size_t answered() const { return answered_; }
+  void add_fault(std::string fault) { faults_.push_back(std::move(fault)); }
   const std::vector<std::string>& faults() const { return faults_; }
 
  private:
@@ -74,6 +77,7 @@ class SessionModel {
   std::map<std::string, int> last_published_;  // the version of each file's last publication
   int parse_errors_expected_ = 0;
   int parse_errors_ = 0;
+  std::size_t answered_ = 0;
   std::vector<std::string> faults_;
 };
 
