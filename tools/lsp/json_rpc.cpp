@@ -100,8 +100,10 @@ std::optional<std::variant<std::string, BadFrame>> MessageReader::next() {
       if (newline == std::string::npos) {
         std::string_view partial = std::string_view(buffer_).substr(at);
         if (partial.ends_with('\r')) partial.remove_suffix(1);  // its line feed may come next
-        if (!may_be_header(partial)) bad = "a header line that is no header";
-        else if (buffer_.size() - start_ > kLongestHeader) bad = "a header longer than 64 KB";
+        if (!may_be_header(partial))
+          bad = "a header line that is no header";
+        else if (buffer_.size() - start_ > kLongestHeader)
+          bad = "a header longer than 64 KB";
         break;
       }
       if (newline == at || buffer_[newline - 1] != '\r') {

@@ -193,31 +193,31 @@ TEST_P(ReproAgreement, TheServerPublishesWhatTheCheckerFinds) {
   expect_agreement_in(folder.path(), {GetParam().main}, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lsp, ReproAgreement,
-    ::testing::Values(
-        // The checker's warnings, and their columns, with the main file open.
-        Repro{"warnings_with_the_main_file_open",
-              "main.a51",
-              {{"main.a51", "start:  MOV A,#300\nMOV A,#FFh\nSJMP start\n"}}},
-        // An include behind a comment in braces is an include.
-        Repro{"include_after_a_comment_in_braces",
-              "main.a51",
-              {{"main.a51", "X EQU 5\n{ c } .include \"b.inc\"\n  SJMP $\n"}, {"b.inc", "  MOV A,#X\n  MOV A,#300\n"}}},
-        // main.a51 includes lib.a51, which includes lib.inc, where an EQU name
-        // is defined: no warning on lib.a51, whichever file is opened first.
-        Repro{"include_of_an_include",
-              "main.a51",
-              {{"main.a51", "  NOP\n.include \"lib.a51\"\n"},
-               {"lib.a51", ".include \"lib.inc\"\n  MOV A,#COUNT\n"},
-               {"lib.inc", "COUNT EQU 10\n"}}},
-        // Two programs read one include: it belongs to the outermost one.
-        Repro{"an_include_read_through_another_program",
-              "outer.a51",
-              {{"outer.a51", ".include \"inner.a51\"\n  MOV A,#N\n"},
-               {"inner.a51", "N EQU 300\n.include \"part.inc\"\n"},
-               {"part.inc", "  MOV A,#N\n  FOO\n"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lsp, ReproAgreement,
+                         ::testing::Values(
+                             // The checker's warnings, and their columns, with the main file open.
+                             Repro{"warnings_with_the_main_file_open",
+                                   "main.a51",
+                                   {{"main.a51", "start:  MOV A,#300\nMOV A,#FFh\nSJMP start\n"}}},
+                             // An include behind a comment in braces is an include.
+                             Repro{"include_after_a_comment_in_braces",
+                                   "main.a51",
+                                   {{"main.a51", "X EQU 5\n{ c } .include \"b.inc\"\n  SJMP $\n"},
+                                    {"b.inc", "  MOV A,#X\n  MOV A,#300\n"}}},
+                             // main.a51 includes lib.a51, which includes lib.inc, where an EQU name
+                             // is defined: no warning on lib.a51, whichever file is opened first.
+                             Repro{"include_of_an_include",
+                                   "main.a51",
+                                   {{"main.a51", "  NOP\n.include \"lib.a51\"\n"},
+                                    {"lib.a51", ".include \"lib.inc\"\n  MOV A,#COUNT\n"},
+                                    {"lib.inc", "COUNT EQU 10\n"}}},
+                             // Two programs read one include: it belongs to the outermost one.
+                             Repro{"an_include_read_through_another_program",
+                                   "outer.a51",
+                                   {{"outer.a51", ".include \"inner.a51\"\n  MOV A,#N\n"},
+                                    {"inner.a51", "N EQU 300\n.include \"part.inc\"\n"},
+                                    {"part.inc", "  MOV A,#N\n  FOO\n"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnel::lsp

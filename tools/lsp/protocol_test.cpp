@@ -160,8 +160,8 @@ TEST(Framing, SkipsBadHeadersAndGoesOn) {
 
 struct BadFrameCase {
   const char* name;
-  std::string bytes;    // the bad frame, with what follows it up to the next header
-  const char* skipped;  // the reason reported
+  std::string bytes;                // the bad frame, with what follows it up to the next header
+  const char* skipped;              // the reason reported
   std::vector<std::string> bodies;  // read before the valid frames
 };
 
@@ -189,18 +189,24 @@ TEST_P(BadFrames, AreSkippedUpToTheNextHeader) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Framing, BadFrames,
-    ::testing::Values(
-        BadFrameCase{"length_that_is_no_number", "Content-Length: abc\r\n\r\n{\"id\":0}",
-                     "a Content-Length that is no number", {}},
-        BadFrameCase{"header_without_a_length_but_a_body", "X-Kind: request\r\n\r\n{\"id\":0}",
-                     "a header without a Content-Length", {}},
-        BadFrameCase{"header_ending_in_a_bare_line_feed", "Content-Length: 8\n\n{\"id\":0}",
-                     "a header line that does not end in CR LF", {}},
-        BadFrameCase{"length_shorter_than_the_body", "Content-Length: 4\r\n\r\n{\"id\":0}",
-                     "a header line that is no header", {"{\"id"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Framing, BadFrames,
+                         ::testing::Values(BadFrameCase{"length_that_is_no_number",
+                                                        "Content-Length: abc\r\n\r\n{\"id\":0}",
+                                                        "a Content-Length that is no number",
+                                                        {}},
+                                           BadFrameCase{"header_without_a_length_but_a_body",
+                                                        "X-Kind: request\r\n\r\n{\"id\":0}",
+                                                        "a header without a Content-Length",
+                                                        {}},
+                                           BadFrameCase{"header_ending_in_a_bare_line_feed",
+                                                        "Content-Length: 8\n\n{\"id\":0}",
+                                                        "a header line that does not end in CR LF",
+                                                        {}},
+                                           BadFrameCase{"length_shorter_than_the_body",
+                                                        "Content-Length: 4\r\n\r\n{\"id\":0}",
+                                                        "a header line that is no header",
+                                                        {"{\"id"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnel::lsp

@@ -12,7 +12,6 @@
 #include <unordered_set>
 
 #include "check/check.h"
-
 #include "lsp/uri.h"
 
 namespace tarnel::lsp {
@@ -131,7 +130,8 @@ void Server::handle(std::string_view body) {
 // No request can be answered for bytes that were no frame: the client is
 // told in its log.
 void Server::bad_frame(std::string_view why) {
-  notify("window/logMessage", {{"type", 1}, {"message", "tarnel-lsp: skipped bytes that are no message: " + std::string(why)}});
+  notify("window/logMessage",
+         {{"type", 1}, {"message", "tarnel-lsp: skipped bytes that are no message: " + std::string(why)}});
 }
 
 void Server::respond(const json& id, json result) {

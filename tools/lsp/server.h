@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "driver/face.h"
 #include "lsp/documents.h"
 #include "lsp/positions.h"
 #include "lsp/program.h"
-#include "driver/face.h"
 #include "lsp/workspace.h"
 
 namespace tarnel::lsp {
@@ -143,18 +143,18 @@ class Server {
   std::optional<std::string> main_option_;
 
   Documents documents_;
-  std::vector<std::string> programs_;                 // the workspace's .a51 files
-  std::map<std::string, Reading> readings_;           // of each of them
-  std::map<std::string, std::vector<std::string>> reads_;  // the files each of their runs opened
+  std::vector<std::string> programs_;                                // the workspace's .a51 files
+  std::map<std::string, Reading> readings_;                          // of each of them
+  std::map<std::string, std::vector<std::string>> reads_;            // the files each of their runs opened
   std::unordered_map<std::string, std::set<std::string>> named_by_;  // the programs whose runs named a path
-  std::optional<IncludeGraph> graph_;                 // over reads_
-  bool relist_ = true;       // the workspace's files may have changed
-  bool verify_ = true;       // files on disk may have changed
-  bool mains_dirty_ = true;  // a reading or the open documents changed
-  std::map<std::string, std::string> main_of_open_;  // the main file of each open document, by path
-  std::map<std::string, Analysis> analyses_;         // by main file
-  std::map<std::string, std::string> published_;     // the diagnostics last sent, by URI
-  std::set<std::string> fresh_;                      // URIs whose program was assembled since
+  std::optional<IncludeGraph> graph_;                                // over reads_
+  bool relist_ = true;                                               // the workspace's files may have changed
+  bool verify_ = true;                                               // files on disk may have changed
+  bool mains_dirty_ = true;                                          // a reading or the open documents changed
+  std::map<std::string, std::string> main_of_open_;                  // the main file of each open document, by path
+  std::map<std::string, Analysis> analyses_;                         // by main file
+  std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
+  std::set<std::string> fresh_;                                      // URIs whose program was assembled since
   WorkCount work_count_;
 };
 

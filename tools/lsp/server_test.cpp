@@ -369,8 +369,8 @@ TEST_F(ServerOnDisk, ReadsNoDeviceAndNoFifo) {
 // version holds a note of the old text.
 TEST(ServerDiagnostics, OfAVersionComeOnlyFromItsText) {
   // Two workspace programs, or two files that are each their own main file.
-  for (const auto& [first, second] : {std::pair{"file:///w/m1.a51", "file:///w/m2.a51"},
-                                      std::pair{"file:///w/m1.inc", "file:///w/m2.inc"}}) {
+  for (const auto& [first, second] :
+       {std::pair{"file:///w/m1.a51", "file:///w/m2.a51"}, std::pair{"file:///w/m1.inc", "file:///w/m2.inc"}}) {
     constexpr const char* kInc = "file:///w/inc.inc";
     Session s;
     s.start();

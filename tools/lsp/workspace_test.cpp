@@ -66,8 +66,7 @@ TEST(MainFilesWork, GrowsWithTheGraph) {
       for (const std::string& path : files) graph.main_of(path);
     // Every file is read by every program: asking for each costs the
     // programs that read it, and the readers of each of those.
-    EXPECT_LE(graph.steps(), entries + entries * static_cast<std::size_t>(programs + 1) + 8)
-        << programs << " programs";
+    EXPECT_LE(graph.steps(), entries + entries * static_cast<std::size_t>(programs + 1) + 8) << programs << " programs";
   }
 }
 

@@ -104,11 +104,13 @@ int session(const char* program, unsigned seed, int steps) {
   ::close(child.in);
   const int status = status_of(child.pid);
   model.check_end(false);  // the exit may come before the last edits' work
-  if (model.answered() < static_cast<std::size_t>(steps) / 4) model.add_fault("only " + std::to_string(model.answered()) + " requests answered");
+  if (model.answered() < static_cast<std::size_t>(steps) / 4)
+    model.add_fault("only " + std::to_string(model.answered()) + " requests answered");
   int faults = 0;
   for (const std::string& fault : model.faults())
     if (++faults <= 20) std::fprintf(stderr, "tarnel_lsp_session: seed %u: %s\n", seed, fault.c_str());
-  if (status != 0) std::fprintf(stderr, "tarnel_lsp_session: seed %u: status %d after shutdown and exit\n", seed, status);
+  if (status != 0)
+    std::fprintf(stderr, "tarnel_lsp_session: seed %u: status %d after shutdown and exit\n", seed, status);
   return faults == 0 && status == 0 ? 0 : 1;
 }
 
@@ -126,10 +128,16 @@ int close_stdin(const char* program) {
   const auto take = [&](const json& message) { hovered = hovered || message.value("id", json()) == 2; };
   const auto frame = [](const json& message) { return tarnel::lsp::frame(message.dump()); };
   const std::string bytes =
-      frame({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"rootUri", std::string("file://") + folder}}}}) +
-      frame({{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+      frame({{"jsonrpc", "2.0"},
+             {"id", 1},
+             {"method", "initialize"},
+             {"params", {{"rootUri", std::string("file://") + folder}}}}) +
+      frame({{"jsonrpc", "2.0"},
+             {"method", "textDocument/didOpen"},
              {"params", {{"textDocument", {{"uri", uri}, {"languageId", "a51"}, {"version", 1}, {"text", text}}}}}}) +
-      frame({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "textDocument/hover"},
+      frame({{"jsonrpc", "2.0"},
+             {"id", 2},
+             {"method", "textDocument/hover"},
              {"params", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 2}}}}}});
   exchange(child, bytes, reader, take, [&] { return hovered; });
   exchange(child, "", reader, take, [&] { return hovered; });

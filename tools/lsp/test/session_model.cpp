@@ -26,11 +26,31 @@ const FileRow kFiles[] = {
     {"file:///s/lib.inc", {"COUNT EQU 10", "Y EQU COUNT"}},
 };
 const char* const kPool[] = {
-    "  NOP",           "  FOO",           "start: MOV A,#300", "  SJMP start",     "  MOV A,,B",
-    "  MOV A,#X",      "  MOV A,#COUNT",  "  DB 'ab",          "_1: DJNZ R7,_1b",  "  LJMP missing",
-    "",                "; a comment",     "  CALL sub",        "sub: RET",         "  MOV A,#FFh",
-    "caf\xC3\xA9: NOP", "{\xE2\x86\x92} MOV A,B", "  ORG 8",    "loop: SJMP loop",  "  MOV R0,#Y",
-    "\tINC @r2",       "  DB \"X\",0",    "  DW start,sub",    "  MOV A, #1 // c", "{ open",
+    "  NOP",
+    "  FOO",
+    "start: MOV A,#300",
+    "  SJMP start",
+    "  MOV A,,B",
+    "  MOV A,#X",
+    "  MOV A,#COUNT",
+    "  DB 'ab",
+    "_1: DJNZ R7,_1b",
+    "  LJMP missing",
+    "",
+    "; a comment",
+    "  CALL sub",
+    "sub: RET",
+    "  MOV A,#FFh",
+    "caf\xC3\xA9: NOP",
+    "{\xE2\x86\x92} MOV A,B",
+    "  ORG 8",
+    "loop: SJMP loop",
+    "  MOV R0,#Y",
+    "\tINC @r2",
+    "  DB \"X\",0",
+    "  DW start,sub",
+    "  MOV A, #1 // c",
+    "{ open",
 };
 
 const char* const kRequests[] = {"textDocument/hover",      "textDocument/definition",
@@ -130,8 +150,8 @@ std::string SessionModel::step() {
 }
 
 SessionModel::Lines SessionModel::random_lines(const std::string& uri, int most) {
-  const FileRow* row = std::find_if(std::begin(kFiles), std::end(kFiles),
-                                    [&](const FileRow& r) { return uri == r.uri; });
+  const FileRow* row =
+      std::find_if(std::begin(kFiles), std::end(kFiles), [&](const FileRow& r) { return uri == r.uri; });
   Lines lines;
   const int n = static_cast<int>(choose_(static_cast<std::uint32_t>(most) + 1));
   for (int i = 0; i < n; ++i) {
@@ -155,8 +175,9 @@ std::string SessionModel::open_step() {
   versions_[row.uri] = version;
   history_[row.uri][version] = lines;
   snapshot();
-  return notify("textDocument/didOpen",
-                {{"textDocument", {{"uri", row.uri}, {"languageId", "a51"}, {"version", version}, {"text", text_of(lines)}}}});
+  return notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", row.uri}, {"languageId", "a51"}, {"version", version}, {"text", text_of(lines)}}}});
 }
 
 // An edit replaces whole lines (from the start of one line to the start of
@@ -220,8 +241,7 @@ void SessionModel::fault(const std::string& what, const json& message) {
 }
 
 // A range inside the lines; `lines` null: a file the model has no text of.
-void SessionModel::check_range(const std::string& what, const Lines* lines, const json& range,
-                               const json& message) {
+void SessionModel::check_range(const std::string& what, const Lines* lines, const json& range, const json& message) {
   if (!lines) return;
   for (const char* end : {"start", "end"}) {
     const int line = range[end]["line"].get<int>();
@@ -239,13 +259,16 @@ void SessionModel::take(const json& message) {
     return fault("not a JSON-RPC 2.0 message", message);
   if (message.contains("method")) {
     const std::string method = message["method"].get<std::string>();
-    if (method == "textDocument/publishDiagnostics") check_publication(message);
-    else if (method != "window/logMessage") fault("an unknown notification", message);
+    if (method == "textDocument/publishDiagnostics")
+      check_publication(message);
+    else if (method != "window/logMessage")
+      fault("an unknown notification", message);
     return;
   }
   if (!message.contains("id")) return fault("a response without an id", message);
   if (message["id"].is_null()) {
-    if (!message.contains("error") || message["error"]["code"] != -32700) fault("a null id but no parse error", message);
+    if (!message.contains("error") || message["error"]["code"] != -32700)
+      fault("a null id but no parse error", message);
     if (++parse_errors_ > parse_errors_expected_) fault("a parse error for no cut frame", message);
     return;
   }
@@ -305,12 +328,14 @@ void SessionModel::check_publication(const json& message) {
   const json& params = message["params"];
   const std::string uri = params["uri"].get<std::string>();
   if (!params.contains("version")) {
-    if (versions_.count(uri) && !params["diagnostics"].empty()) fault("an open file's publication without a version", message);
+    if (versions_.count(uri) && !params["diagnostics"].empty())
+      fault("an open file's publication without a version", message);
     return;
   }
   const int version = params["version"].get<int>();
   auto known = history_.find(uri);
-  if (known == history_.end() || !known->second.count(version)) return fault("a publication of a version never sent", message);
+  if (known == history_.end() || !known->second.count(version))
+    return fault("a publication of a version never sent", message);
   if (auto open = versions_.find(uri); open != versions_.end()) last_published_[uri] = version;
   const Lines& lines = known->second[version];
   for (const json& d : params["diagnostics"]) {

@@ -73,7 +73,7 @@ class SessionModel {
   std::map<std::string, int> versions_;                  // of the open files
   std::map<std::string, std::map<int, Lines>> history_;  // every version sent, by URI
   std::shared_ptr<const Texts> texts_;
-  std::map<std::string, Pending> pending_;  // by the id's JSON text
+  std::map<std::string, Pending> pending_;     // by the id's JSON text
   std::map<std::string, int> last_published_;  // the version of each file's last publication
   int parse_errors_expected_ = 0;
   int parse_errors_ = 0;
