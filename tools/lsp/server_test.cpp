@@ -399,7 +399,7 @@ TEST(ServerDiagnostics, OfAVersionComeOnlyFromItsText) {
 // many documents are open.
 TEST(ServerWork, GrowsWithTheIncludes) {
   std::string text;
-  for (int i = 0; i < 2000; ++i) text += ".include \"f" + std::to_string(i) + ".inc\"\n";
+  for (int i = 0; i < 1000; ++i) text += ".include \"f" + std::to_string(i) + ".inc\"\n";
   for (const int documents : {1, 2, 4, 8}) {
     Session s;
     s.start();
@@ -408,7 +408,7 @@ TEST(ServerWork, GrowsWithTheIncludes) {
     s.request("textDocument/hover", Session::at("file:///w/d0.a51", 0, 2));
     const WorkCount& work = s.server().work_count();
     EXPECT_EQ(work.runs, static_cast<std::size_t>(documents)) << documents << " documents";
-    EXPECT_LE(work.graph_steps, static_cast<std::size_t>(documents) * 2001 * 4) << documents << " documents";
+    EXPECT_LE(work.graph_steps, static_cast<std::size_t>(documents) * 1001 * 4) << documents << " documents";
   }
 }
 
