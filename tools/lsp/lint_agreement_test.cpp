@@ -73,10 +73,11 @@ std::string read_text(const fs::path& path) { return tests::read_file(path); }
 
 // Opens `order` (paths) in a server rooted at `folder` and compares what it
 // publishes for each with `expected`. `main_option`: the path given as the
-// main file, or "" for the server's own choice.
+// main file, or "" for the server's own choice; `disk`: the server reads the
+// disk too, else the open documents alone.
 void expect_agreement(const fs::path& folder, const std::vector<std::string>& order,
-                      const std::map<std::string, Findings>& expected, const std::string& main_option) {
-  Session s({true});
+                      const std::map<std::string, Findings>& expected, const std::string& main_option, bool disk) {
+  Session s({disk});
   json params = {{"rootUri", uri_of_path(folder.string())},
                  {"capabilities", {{"general", {{"positionEncodings", {"utf-8"}}}}}}};
   if (!main_option.empty()) params["initializationOptions"] = {{"mainFile", main_option}};
@@ -90,40 +91,52 @@ void expect_agreement(const fs::path& folder, const std::vector<std::string>& or
     const Findings got = published.empty() ? Findings{} : findings_of(published.back());
     auto it = expected.find(path);
     EXPECT_EQ(got, it == expected.end() ? Findings{} : it->second)
-        << "in " << fs::path(path).filename().string() << ", opened in the order of " << order.front();
+        << "in " << fs::path(path).filename().string() << ", opened in the order of " << order.front()
+        << (disk ? "" : ", the open documents alone");
   }
 }
 
-// The files of the run of `main` in `folder` that are regular files in it,
-// the main file first.
+// The files of the run of `main` that are regular files under `folder`, the
+// main file first; `all` tells whether they are every file the run read.
 std::vector<std::string> files_read(const fs::path& folder, const std::map<std::string, Findings>& by_path,
-                                    const std::string& main_path) {
+                                    const std::string& main_path, bool& all) {
   std::vector<std::string> files{main_path};
+  all = true;
+  const std::string under = folder.string() + "/";
   for (const auto& [path, findings] : by_path) {
-    const fs::path p(path);
+    if (path == main_path) continue;
     std::error_code error;
-    if (path != main_path && p.parent_path() == folder && fs::is_regular_file(fs::symlink_status(p, error)))
+    const auto status = fs::symlink_status(path, error);
+    if (path.starts_with(under) && fs::is_regular_file(status))
       files.push_back(path);
+    else if (fs::exists(status))
+      all = false;
   }
   return files;
 }
 
-// Each of `mains` run in `folder`: its files opened in both orders.
+// Each of `mains` run in `folder`: its files opened in both orders, with the
+// disk and, when they are all the run read, without it.
 void expect_agreement_in(const fs::path& folder, const std::vector<std::string>& mains, bool name_the_main) {
   for (const std::string& main : mains) {
-    const auto expected = lint(folder, main);
     face::Request request = face::request_for(main);
     request.sources.folder = folder.string();
     request.sources.regular_only = true;
     const std::string main_path = face::assemble(request).record.files.at(0).path;
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(main_path, error))) continue;  // nothing to open
-    std::vector<std::string> order = files_read(folder, expected, main_path);
+    // The server runs a program in its main file's folder, as tarnel run there.
+    const auto expected = lint(fs::path(main_path).parent_path(), fs::path(main_path).filename().string());
+    bool all = false;
+    std::vector<std::string> order = files_read(folder, expected, main_path, all);
     if (!std::all_of(order.begin(), order.end(), [](const std::string& path) { return sendable(read_text(path)); }))
       continue;  // bytes that are not UTF-8: no client sends them as they are
-    expect_agreement(folder, order, expected, name_the_main ? main_path : "");
-    std::reverse(order.begin(), order.end());
-    expect_agreement(folder, order, expected, name_the_main ? main_path : "");
+    for (const bool disk : {true, false}) {
+      if (!disk && !all) continue;
+      expect_agreement(folder, order, expected, name_the_main ? main_path : "", disk);
+      std::reverse(order.begin(), order.end());
+      expect_agreement(folder, order, expected, name_the_main ? main_path : "", disk);
+    }
   }
 }
 

@@ -457,9 +457,9 @@ void Server::settle_mains() {
     main_of_open_[document.path] = main;
     analyses_.try_emplace(main);
   }
+  // A program run again read something new: its analysis is out of date too.
   for (auto& [program, ran] : runs)
-    if (auto it = analyses_.find(program); it != analyses_.end() && (it->second.stale || !it->second.program))
-      it->second = analysis_of(program, std::move(ran));
+    if (auto it = analyses_.find(program); it != analyses_.end()) it->second = analysis_of(program, std::move(ran));
   work_count_.graph_steps += graph_->steps();
   graph_.emplace(reads_);  // its count starts again
   mains_dirty_ = false;
@@ -475,9 +475,12 @@ std::string Server::main_of(const std::string& path) const {
 // ---------------------------------------------------------------------------
 // Programs and their diagnostics.
 
+// A program is out of date when a file it read changes, and when a file it
+// could not open appears.
 void Server::touch(const std::string& path) {
   for (auto& [main, analysis] : analyses_)
-    if (main == path || !analysis.program || analysis.program->has_file(path)) analysis.stale = true;
+    if (main == path || !analysis.program || analysis.program->has_file(path) || analysis.missing.count(path))
+      analysis.stale = true;
   if (auto it = main_of_open_.find(path); it != main_of_open_.end()) analyses_[it->second].stale = true;
 }
 
@@ -511,6 +514,8 @@ Server::Analysis Server::analysis_of(const std::string& main, Run ran) {
   }
   std::vector<check::Finding> findings = check::check(ran.result, ran.sources);
   Analysis analysis;
+  for (const face::Include& include : ran.result.record.includes)
+    if (include.target_file < 0) analysis.missing.insert(face::resolve(ran.sources, include.target));
   analysis.program = std::make_shared<const Program>(main, std::move(ran.result), texts, std::move(findings));
   analysis.edits = std::move(ran.edits);
   analysis.stale = false;

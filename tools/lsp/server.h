@@ -66,6 +66,7 @@ class Server {
   struct Analysis {
     std::shared_ptr<const Program> program;
     std::map<std::string, std::uint64_t> edits;  // the open texts it was assembled from (Document::edit), by path
+    std::set<std::string> missing;               // the paths of its includes that could not be opened
     bool stale = true;
   };
   // One run of the assembler, with the sources it was given and the open

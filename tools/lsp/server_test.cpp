@@ -394,6 +394,20 @@ TEST(ServerDiagnostics, OfAVersionComeOnlyFromItsText) {
   }
 }
 
+// An include that could not be opened, then opened in the editor: the
+// program that names it is assembled again, and reads it.
+TEST(ServerDiagnostics, FollowAFileThatAppearsInTheEditor) {
+  Session s;
+  s.start();
+  s.open(kMain, "  NOP\n.include \"part.inc\"\n");
+  s.drain();
+  EXPECT_EQ(messages_of(s.published(kMain).back()), "1:can't open file part.inc;");
+  s.open(kPart, "  MOV A,,B\n");
+  s.drain();
+  EXPECT_EQ(messages_of(s.published(kMain).back()), "");
+  EXPECT_EQ(messages_of(s.published(kPart).back()), "0:syntax error;");
+}
+
 // Documents with many includes each: finding their main files and
 // assembling them once costs work in proportion to the includes, however
 // many documents are open.
