@@ -452,16 +452,16 @@ void Server::settle_mains() {
   if (graph_) work_count_.graph_steps += graph_->steps();
   graph_.emplace(reads_);
   main_of_open_.clear();
+  std::set<std::string> wanted;
   for (const auto& [uri, document] : documents_.all()) {
     const std::string main = main_of(document.path);
     main_of_open_[document.path] = main;
     analyses_.try_emplace(main);
+    wanted.insert(main);
   }
   // A program run again read something new: its analysis is out of date too.
   for (auto& [program, ran] : runs)
-    if (auto it = analyses_.find(program); it != analyses_.end()) it->second = analysis_of(program, std::move(ran));
-  work_count_.graph_steps += graph_->steps();
-  graph_.emplace(reads_);  // its count starts again
+    if (wanted.count(program)) analyses_[program] = analysis_of(program, std::move(ran));
   mains_dirty_ = false;
 }
 

@@ -56,7 +56,11 @@ class Server {
   /// Assembles them and publishes their diagnostics.
   void work();
 
-  const WorkCount& work_count() const { return work_count_; }
+  WorkCount work_count() const {
+    WorkCount count = work_count_;
+    if (graph_) count.graph_steps += graph_->steps();
+    return count;
+  }
 
   /// The client sent "exit"; its status is 0 after a shutdown, else 1.
   bool exited() const { return exited_; }

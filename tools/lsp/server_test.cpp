@@ -420,7 +420,7 @@ TEST(ServerWork, GrowsWithTheIncludes) {
     for (int d = 0; d < documents; ++d) s.open("file:///w/d" + std::to_string(d) + ".a51", text);
     s.drain();
     s.request("textDocument/hover", Session::at("file:///w/d0.a51", 0, 2));
-    const WorkCount& work = s.server().work_count();
+    const WorkCount work = s.server().work_count();
     EXPECT_EQ(work.runs, static_cast<std::size_t>(documents)) << documents << " documents";
     EXPECT_LE(work.graph_steps, static_cast<std::size_t>(documents) * 1001 * 4) << documents << " documents";
   }
