@@ -110,6 +110,41 @@ int symbol_kind(SymbolKind kind) {
   return 13;
 }
 
+// The id of a message that is not JSON as a whole (a body cut short): the
+// value of an "id" member of the outermost object, when it is a number or a
+// plain string that stands complete before the text breaks off; else null.
+json id_in(std::string_view body) {
+  int depth = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    if (c != '"') continue;
+    const std::size_t end = body.find('"', i + 1);
+    if (end == std::string_view::npos) break;
+    const bool is_id = depth == 1 && body.substr(i + 1, end - i - 1) == "id";
+    i = end;
+    if (!is_id) continue;
+    std::size_t at = end + 1;
+    while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) ++at;
+    if (at >= body.size() || body[at] != ':') continue;
+    ++at;
+    while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) ++at;
+    std::size_t stop = at;
+    if (stop < body.size() && body[stop] == '"') {
+      stop = body.find('"', stop + 1);
+      if (stop == std::string_view::npos || body.substr(at, stop - at).find('\\') != std::string_view::npos) break;
+      return std::string(body.substr(at + 1, stop - at - 1));
+    }
+    if (stop < body.size() && body[stop] == '-') ++stop;
+    while (stop < body.size() && body[stop] >= '0' && body[stop] <= '9') ++stop;
+    if (stop == at || stop >= body.size() || stop - at > 10) break;  // no number, or one that may go on
+    if (body[stop] != ',' && body[stop] != '}' && body[stop] != ' ' && body[stop] != '\r' && body[stop] != '\n') break;
+    return json::parse(body.substr(at, stop - at), nullptr, false);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Server::Server(Send send, ServerOptions options) : send_(std::move(send)), options_(options) {}
@@ -121,7 +156,7 @@ Server::~Server() = default;
 void Server::handle(std::string_view body) {
   json message = json::parse(body.begin(), body.end(), nullptr, false);
   if (message.is_discarded()) {
-    respond_error(nullptr, kParseError, "the message is not JSON");
+    respond_error(id_in(body), kParseError, "the message is not JSON");
     return;
   }
   dispatch(message);

@@ -136,6 +136,28 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"initialize_twice", "{\"id\":1,\"method\":\"initialize\",\"params\":{}}", -32600}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A body cut short gets its parse error under its own id when the id stands
+// complete in what arrived, so that the client is not left waiting.
+TEST(Server, AnswersACutBodyUnderItsIdWhenItCanBeRead) {
+  const std::pair<const char*, json> cases[] = {
+      {R"({"jsonrpc":"2.0","id":12,"method":"textDocument/hov)", 12},
+      {R"({"jsonrpc":"2.0","id": "a-1" ,"meth)", "a-1"},
+      {R"({"params":{"id":3},"jsonrpc":"2.0")", nullptr},  // not the message's own
+      {R"({"jsonrpc":"2.0","id":12)", nullptr},            // the number may go on
+      {R"({"jsonrpc":"2.0","i)", nullptr},
+      {R"({"id":"a\"b","x)", nullptr},
+  };
+  for (const auto& [body, id] : cases) {
+    Session s;
+    s.start();
+    s.take();
+    s.send_text(body);
+    ASSERT_EQ(s.sent.size(), 1u) << body;
+    EXPECT_EQ(s.sent[0]["id"], id) << body;
+    EXPECT_EQ(s.sent[0]["error"]["code"], -32700) << body;
+  }
+}
+
 // The frames that once left the server deaf, each followed by a request:
 // one error response to a body it could not parse, a log message for bytes
 // that were no frame, and the request after them answered.
