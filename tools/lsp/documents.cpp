@@ -22,6 +22,7 @@ std::size_t offset_in(std::string_view text, Position position, Encoding encodin
 
 void Documents::open(Document document) {
   std::string uri = document.uri;
+  document.edit = ++edits_;
   by_uri_[uri] = std::move(document);
 }
 
@@ -42,6 +43,7 @@ bool Documents::change(const std::string& uri, int version, const Change* change
     document.text.replace(begin, end - begin, change.text);
   }
   document.version = version;
+  document.edit = ++edits_;
   return true;
 }
 

@@ -3,6 +3,7 @@
 // files on disk in every assembly.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ struct Document {
   std::string path;
   int version = 0;
   std::string text;
+  /// Which text this is: a number the documents give each text they take
+  /// (at its opening and at every change), never the same one twice.
+  std::uint64_t edit = 0;
 };
 
 /// A position of the protocol: a line from 0 and a character in units of
@@ -52,6 +56,7 @@ class Documents {
 
  private:
   std::map<std::string, Document> by_uri_;
+  std::uint64_t edits_ = 0;
 };
 
 }  // namespace tarnel::lsp

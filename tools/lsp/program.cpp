@@ -104,8 +104,9 @@ std::string Program::where(int record_file, int line) const {
   return result_.record.files[static_cast<std::size_t>(record_file)].name + ", line " + std::to_string(line);
 }
 
-// A finding's stretch: the word (or string) that starts at its column, or,
-// for an error that names no column, the code of its line.
+// A finding's stretch starts at its column, as tarnel-lint places it: the
+// word (or string) that starts there; for an error at the line's start or
+// past its code, up to the end of the code (or of the line).
 std::vector<Note> Program::notes() const {
   std::vector<Note> notes;
   for (const check::Finding& finding : findings_) {
@@ -115,11 +116,11 @@ std::vector<Note> Program::notes() const {
     const int line = std::clamp(finding.line - 1, 0, last);
     const std::string_view text = line_text(file, line);
     const int n = static_cast<int>(text.size());
-    const int begin = std::min(finding.column - 1, n);
+    const int begin = std::clamp(finding.column - 1, 0, n);
     Stretch at{line, begin, begin};
     const Stretch code = code_of_line(text);
-    if (finding.severity == check::Severity::error && (finding.column <= 1 || begin >= code.end)) {
-      at = {line, code.begin, code.end};
+    if (finding.severity == check::Severity::error && (begin == 0 || begin >= code.end)) {
+      at.end = std::max(begin, begin < code.end ? code.end : n);
     } else if (begin < n && is_word_char(text[static_cast<std::size_t>(begin)])) {
       while (at.end < n && is_word_char(text[static_cast<std::size_t>(at.end)])) ++at.end;
     } else if (begin < n &&
@@ -128,8 +129,6 @@ std::vector<Note> Program::notes() const {
       at.end = close == std::string_view::npos ? n : static_cast<int>(close) + 1;
     } else if (begin < n) {
       at.end = begin + 1;
-    } else if (n > 0) {
-      at = {line, n - 1, n};  // past the code: its last character
     }
     notes.push_back({{f.path, at},
                      finding.severity == check::Severity::error ? Severity::error : Severity::warning,

@@ -249,9 +249,14 @@ TEST(ProgramNotes, SitOnTheWordTheyNameInTheirFile) {
             "inc.a51:4 MSG: warning");
 }
 
-TEST(ProgramNotes, WithoutAColumnSitOnTheCodeOfTheLine) {
+// They start where tarnel-lint puts them: an error of the whole line at
+// its first column, over its code; one found at the line's end, there.
+TEST(ProgramNotes, StartAtTheCheckersColumn) {
   const Fixture fixture = parse_fixture("=== main.a51\n  ORG 10h\n  ORG 8  ; back\n  MOV A,#1\n  MOV R0,\n");
-  EXPECT_EQ(notes_of(fixture), "main.a51:2 ORG 8: Uncorrect directive Org\nmain.a51:4 MOV R0,: syntax error");
+  EXPECT_EQ(notes_of(fixture), "main.a51:2   ORG 8: Uncorrect directive Org\nmain.a51:4 : syntax error");
+  const std::vector<Note> notes = assemble_fixture(fixture).notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1].place.at, (Stretch{3, 9, 9}));
 }
 
 TEST(ProgramNotes, OfAMainFileThatCannotBeOpenedGoToIt) {
@@ -265,7 +270,7 @@ TEST(ProgramNotes, OfAMainFileThatCannotBeOpenedGoToIt) {
 
 TEST(ProgramNotes, AfterTheLastLineSitOnTheLastLine) {
   const Fixture fixture = parse_fixture("=== main.a51\n  NOP\n  NOP { open");  // no newline at the end
-  EXPECT_EQ(notes_of(fixture), "main.a51:2 NOP: end of file inside comment\nmain.a51:2 NOP: syntax error");
+  EXPECT_EQ(notes_of(fixture), "main.a51:2   NOP: end of file inside comment\nmain.a51:2  { open: syntax error");
 }
 
 TEST(ProgramSymbols, AreTheLabelsAndEquNamesOfTheFile) {

@@ -141,13 +141,13 @@ TEST(Framing, ReadsBodiesHoweverTheBytesArrive) {
   }
 }
 
+// A bad header is skipped up to the next "Content-Length" header, and
+// reported once however many bad ones come before the next body.
 TEST(Framing, SkipsBadHeadersAndGoesOn) {
   MessageReader reader;
   reader.feed("Content-Length: x\r\n\r\n" + std::string("X-Other: 1\r\n\r\n") +
               "Content-Length: 99999999999999\r\n\r\n" + frame("{}"));
-  EXPECT_EQ(read_all(reader),
-            (std::vector<std::string>{"!a header without a Content-Length", "!a header without a Content-Length",
-                                      "!a header without a Content-Length", "{}"}));
+  EXPECT_EQ(read_all(reader), (std::vector<std::string>{"!a Content-Length that is no number", "{}"}));
   MessageReader huge;
   huge.feed("Content-Length: 67108865\r\n\r\n");
   EXPECT_EQ(read_all(huge), (std::vector<std::string>{"!a message longer than 64 MB"}));
@@ -157,6 +157,56 @@ TEST(Framing, SkipsBadHeadersAndGoesOn) {
   endless.feed(std::string(70000, 'x'));
   EXPECT_EQ(read_all(endless), (std::vector<std::string>{"!a header longer than 64 KB"}));
 }
+
+struct BadFrameCase {
+  const char* name;
+  std::string bytes;                // the bad frame, with what follows it up to the next header
+  const char* skipped;              // the reason reported
+  std::vector<std::string> bodies;  // read before the valid frames
+};
+
+void PrintTo(const BadFrameCase& c, std::ostream* out) { *out << c.name; }
+
+class BadFrames : public ::testing::TestWithParam<BadFrameCase> {};
+
+// Each bad frame, then two valid ones, whole or a byte at a time: the
+// reader reports the bad one once and reads both valid ones.
+TEST_P(BadFrames, AreSkippedUpToTheNextHeader) {
+  const BadFrameCase& c = GetParam();
+  const std::string stream = c.bytes + frame(R"({"id":1})") + frame(R"({"id":2})");
+  for (const std::size_t chunk : {stream.size(), std::size_t{1}}) {
+    MessageReader reader;
+    std::vector<std::string> got;
+    for (std::size_t at = 0; at < stream.size(); at += chunk) {
+      reader.feed(std::string_view(stream).substr(at, chunk));
+      for (std::string& body : read_all(reader)) got.push_back(std::move(body));
+    }
+    std::vector<std::string> expected = c.bodies;
+    expected.push_back(std::string("!") + c.skipped);
+    expected.push_back(R"({"id":1})");
+    expected.push_back(R"({"id":2})");
+    EXPECT_EQ(got, expected) << "in chunks of " << chunk;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Framing, BadFrames,
+                         ::testing::Values(BadFrameCase{"length_that_is_no_number",
+                                                        "Content-Length: abc\r\n\r\n{\"id\":0}",
+                                                        "a Content-Length that is no number",
+                                                        {}},
+                                           BadFrameCase{"header_without_a_length_but_a_body",
+                                                        "X-Kind: request\r\n\r\n{\"id\":0}",
+                                                        "a header without a Content-Length",
+                                                        {}},
+                                           BadFrameCase{"header_ending_in_a_bare_line_feed",
+                                                        "Content-Length: 8\n\n{\"id\":0}",
+                                                        "a header line that does not end in CR LF",
+                                                        {}},
+                                           BadFrameCase{"length_shorter_than_the_body",
+                                                        "Content-Length: 4\r\n\r\n{\"id\":0}",
+                                                        "a header line that is no header",
+                                                        {"{\"id"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnel::lsp

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "check/check.h"
 #include "lsp/uri.h"
 
 namespace tarnel::lsp {
@@ -28,10 +28,9 @@ constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 constexpr int kRequestFailed = -32803;
 
-// The workspace listing stops after this many entries, the include scan
-// skips larger files.
+// The workspace listing stops after this many entries.
 constexpr int kMostEntries = 20000;
-constexpr std::uintmax_t kLargestScanned = 16u << 20;
+constexpr std::uintmax_t kLargestScanned = 16u << 20;  // a program larger than this is not run for its includes
 
 // A request refused with a reason the user reads.
 struct Refused {
@@ -110,6 +109,41 @@ int symbol_kind(SymbolKind kind) {
   return 13;
 }
 
+// The id of a message that is not JSON as a whole (a body cut short): the
+// value of an "id" member of the outermost object, when it is a number or a
+// plain string that stands complete before the text breaks off; else null.
+json id_in(std::string_view body) {
+  int depth = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    if (c != '"') continue;
+    const std::size_t end = body.find('"', i + 1);
+    if (end == std::string_view::npos) break;
+    const bool is_id = depth == 1 && body.substr(i + 1, end - i - 1) == "id";
+    i = end;
+    if (!is_id) continue;
+    std::size_t at = end + 1;
+    while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) ++at;
+    if (at >= body.size() || body[at] != ':') continue;
+    ++at;
+    while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\r' || body[at] == '\n')) ++at;
+    std::size_t stop = at;
+    if (stop < body.size() && body[stop] == '"') {
+      stop = body.find('"', stop + 1);
+      if (stop == std::string_view::npos || body.substr(at, stop - at).find('\\') != std::string_view::npos) break;
+      return std::string(body.substr(at + 1, stop - at - 1));
+    }
+    if (stop < body.size() && body[stop] == '-') ++stop;
+    while (stop < body.size() && body[stop] >= '0' && body[stop] <= '9') ++stop;
+    if (stop == at || stop >= body.size() || stop - at > 10) break;  // no number, or one that may go on
+    if (body[stop] != ',' && body[stop] != '}' && body[stop] != ' ' && body[stop] != '\r' && body[stop] != '\n') break;
+    return json::parse(body.substr(at, stop - at), nullptr, false);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Server::Server(Send send, ServerOptions options) : send_(std::move(send)), options_(options) {}
@@ -121,13 +155,18 @@ Server::~Server() = default;
 void Server::handle(std::string_view body) {
   json message = json::parse(body.begin(), body.end(), nullptr, false);
   if (message.is_discarded()) {
-    respond_error(nullptr, kParseError, "the message is not JSON");
+    respond_error(id_in(body), kParseError, "the message is not JSON");
     return;
   }
   dispatch(message);
 }
 
-void Server::bad_frame(std::string_view why) { respond_error(nullptr, kParseError, std::string(why)); }
+// No request can be answered for bytes that were no frame: the client is
+// told in its log.
+void Server::bad_frame(std::string_view why) {
+  notify("window/logMessage",
+         {{"type", 1}, {"message", "tarnel-lsp: skipped bytes that are no message: " + std::string(why)}});
+}
 
 void Server::respond(const json& id, json result) {
   send_(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}.dump(-1, ' ', false,
@@ -251,7 +290,7 @@ json Server::initialize(const json& params) {
     if ((*main)[0] == '/')
       main_option_ = std::filesystem::path(*main).lexically_normal().string();
     else if (root_)
-      main_option_ = resolve_in(*root_, *main);
+      main_option_ = (std::filesystem::path(*root_) / *main).lexically_normal().string();
   }
 
   json capabilities = {
@@ -276,9 +315,9 @@ void Server::did_open(const json& params) {
   if (!path) return;  // not a file: nothing to assemble it in
   const json* version = member(document, {"version"});
   documents_.open({uri, *path, version ? int_of(*version) : 0, document.at("text").get<std::string>()});
-  list_workspace();
+  relist_ = verify_ = true;
+  invalidate_readings(*path);
   touch(*path);
-  find_mains();
 }
 
 void Server::did_change(const json& params) {
@@ -293,21 +332,17 @@ void Server::did_change(const json& params) {
     changes.push_back(std::move(change));
   }
   const json* version = member(params, {"textDocument", "version"});
-  const std::vector<std::string> before = include_names(document->text);
   documents_.change(uri, version && version->is_number() ? int_of(*version) : document->version, changes.data(),
                     changes.size(), encoding_);
   const std::string path = document->path;
+  invalidate_readings(path);
   touch(path);
-  if (include_names(document->text) != before) find_mains();
 }
 
-void Server::did_save(const json& params) {
-  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
-  if (const auto path = path_of_uri(uri)) on_disk_.erase(*path);
+void Server::did_save(const json&) {
   // Other files may have been written too: every program is read again.
   for (auto& [main, analysis] : analyses_) analysis.stale = true;
-  list_workspace();
-  find_mains();
+  relist_ = verify_ = mains_dirty_ = true;
 }
 
 void Server::did_close(const json& params) {
@@ -316,9 +351,9 @@ void Server::did_close(const json& params) {
   if (!document) return;
   const std::string path = document->path;
   documents_.close(uri);
-  main_of_open_.erase(path);
+  relist_ = verify_ = mains_dirty_ = true;
+  invalidate_readings(path);
   touch(path);  // its text is the disk's again
-  find_mains();
 }
 
 // ---------------------------------------------------------------------------
@@ -328,6 +363,7 @@ void Server::list_workspace() {
   std::set<std::string> found;
   for (const auto& [uri, document] : documents_.all())
     if (is_program_file(document.path)) found.insert(document.path);
+  if (main_option_) found.insert(*main_option_);
   if (options_.disk) {
     std::set<std::string> folders;
     if (root_)
@@ -352,90 +388,177 @@ void Server::list_workspace() {
     }
   }
   programs_.assign(found.begin(), found.end());
+  for (auto it = readings_.begin(); it != readings_.end();) {
+    if (found.count(it->first)) {
+      ++it;
+      continue;
+    }
+    const std::string program = it->first;
+    ++it;
+    forget_reading(program);
+  }
 }
 
-const std::vector<std::string>* Server::includes_of(const std::string& path) {
-  if (const Document* document = documents_.by_path(path)) {
-    std::vector<std::string>& held = open_includes_[path];
-    held = include_names(document->text);
-    return &held;
-  }
-  if (!options_.disk) return nullptr;
+Server::Stamp Server::stamp_of(const std::string& path) const {
+  if (const Document* document = documents_.by_path(path)) return {document->edit, 0};
   struct stat status;
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<std::uintmax_t>(status.st_size) > kLargestScanned) {
-    on_disk_.erase(path);
-    return nullptr;
-  }
-  const std::int64_t stamp = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000007 +
-                             status.st_mtim.tv_nsec * 31 + static_cast<std::int64_t>(status.st_size);
-  OnDisk& held = on_disk_[path];
-  if (held.stamp != stamp) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    held.includes = include_names(text);
-    held.stamp = stamp;
-  }
-  return &held.includes;
+  if (!options_.disk || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {0, -1};
+  return {0, static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000007 + status.st_mtim.tv_nsec * 31 +
+                 static_cast<std::int64_t>(status.st_size)};
 }
 
-IncludeGraph Server::graph() {
-  return IncludeGraph(programs_, [this](const std::string& path) { return includes_of(path); });
+void Server::forget_reading(const std::string& program) {
+  auto it = readings_.find(program);
+  if (it == readings_.end()) return;
+  for (const auto& [path, stamp] : it->second.named)
+    if (auto named = named_by_.find(path); named != named_by_.end()) {
+      named->second.erase(program);
+      if (named->second.empty()) named_by_.erase(named);
+    }
+  readings_.erase(it);
+  reads_.erase(program);
+  mains_dirty_ = true;
 }
 
-std::string Server::main_of(const std::string& path) {
-  if (main_option_) {
-    if (*main_option_ == path) return path;
-    if (auto it = analyses_.find(*main_option_);
-        it != analyses_.end() && it->second.program && it->second.program->has_file(path))
-      return *main_option_;
-    const std::vector<std::string> reach = graph().reach(*main_option_);
-    if (std::find(reach.begin(), reach.end(), path) != reach.end()) return *main_option_;
+// The files a run opened are the record's files; those it named and could
+// not open are its includes that reached no file. Both are kept with the
+// state they were found in, so that a change to any of them is seen.
+void Server::keep_reading(const std::string& program, const Run& run) {
+  forget_reading(program);
+  const face::Record& record = run.result.record;
+  std::vector<std::string>& opened = reads_[program];
+  std::unordered_set<std::string> seen;
+  opened.push_back(program);
+  seen.insert(program);
+  for (const face::File& file : record.files)
+    if (seen.insert(file.path).second) opened.push_back(file.path);
+  std::vector<std::string> named = opened;
+  for (const face::Include& include : record.includes)
+    if (include.target_file < 0)
+      if (std::string path = face::resolve(run.sources, include.target); seen.insert(path).second)
+        named.push_back(std::move(path));
+  Reading& reading = readings_[program];
+  reading.valid = true;
+  reading.named.reserve(named.size());
+  for (std::string& path : named) {
+    named_by_[path].insert(program);
+    Stamp stamp = stamp_of(path);
+    reading.named.emplace_back(std::move(path), stamp);
   }
-  std::set<std::string> open;
-  for (const auto& [uri, document] : documents_.all()) open.insert(document.path);
-  return graph().main_of(path, open);
+  mains_dirty_ = true;
 }
 
-void Server::find_mains() {
+void Server::invalidate_readings(const std::string& path) {
+  mains_dirty_ = true;
+  auto it = named_by_.find(path);
+  if (it == named_by_.end()) return;
+  for (const std::string& program : it->second)
+    if (auto reading = readings_.find(program); reading != readings_.end()) reading->second.valid = false;
+}
+
+// Each program whose reading is out of date is run again, once; those runs
+// also serve the analyses of the programs that turn out to be main files.
+void Server::settle_mains() {
+  if (!mains_dirty_ && !relist_ && !verify_) return;
+  if (relist_) list_workspace();
+  relist_ = false;
+  if (verify_)
+    for (auto& [program, reading] : readings_)
+      for (const auto& [path, stamp] : reading.named)
+        if (reading.valid && stamp_of(path) != stamp) reading.valid = false;
+  verify_ = false;
+  std::map<std::string, Run> runs;
+  for (const std::string& program : programs_) {
+    auto it = readings_.find(program);
+    if (it != readings_.end() && it->second.valid) continue;
+    struct stat status;
+    if (!documents_.by_path(program) && options_.disk && ::stat(program.c_str(), &status) == 0 &&
+        static_cast<std::uintmax_t>(status.st_size) > kLargestScanned) {
+      Run none;  // too large to be read for its includes: it reads itself alone
+      none.result.record.files.push_back({program, program});
+      keep_reading(program, none);
+      continue;
+    }
+    Run ran = run(program);
+    keep_reading(program, ran);
+    runs.emplace(program, std::move(ran));
+  }
+  if (graph_) work_count_.graph_steps += graph_->steps();
+  graph_.emplace(reads_);
   main_of_open_.clear();
+  std::set<std::string> wanted;
   for (const auto& [uri, document] : documents_.all()) {
     const std::string main = main_of(document.path);
     main_of_open_[document.path] = main;
     analyses_.try_emplace(main);
+    wanted.insert(main);
   }
+  // A program run again read something new: its analysis is out of date too.
+  for (auto& [program, ran] : runs)
+    if (wanted.count(program)) analyses_[program] = analysis_of(program, std::move(ran));
+  mains_dirty_ = false;
+}
+
+std::string Server::main_of(const std::string& path) const {
+  if (main_option_ && graph_->reads(*main_option_, path)) return *main_option_;
+  std::set<std::string> open;
+  for (const auto& [uri, document] : documents_.all()) open.insert(document.path);
+  return graph_->main_of(path, open);
 }
 
 // ---------------------------------------------------------------------------
 // Programs and their diagnostics.
 
+// A program is out of date when a file it read changes, and when a file it
+// could not open appears.
 void Server::touch(const std::string& path) {
   for (auto& [main, analysis] : analyses_)
-    if (main == path || !analysis.program || analysis.program->has_file(path)) analysis.stale = true;
+    if (main == path || !analysis.program || analysis.program->has_file(path) || analysis.missing.count(path))
+      analysis.stale = true;
   if (auto it = main_of_open_.find(path); it != main_of_open_.end()) analyses_[it->second].stale = true;
 }
 
-std::shared_ptr<const Program> Server::assemble(const std::string& main) {
+// The tools never read a device, a FIFO or a folder as a source: an
+// include of one is a file that cannot be opened.
+Server::Run Server::run(const std::string& main) {
+  Run ran;
+  ran.sources.folder = folder_of(main);
+  ran.sources.texts = documents_.texts();
+  ran.sources.disk = options_.disk;
+  ran.sources.regular_only = true;
   face::Request request = face::request_for(file_name_of(main));
-  request.sources.folder = folder_of(main);
-  request.sources.texts = documents_.texts();
-  request.sources.disk = options_.disk;
-  face::Result result = face::assemble(request);
+  request.sources = ran.sources;
+  ran.result = face::assemble(request);
+  ++work_count_.runs;
+  for (const face::File& file : ran.result.record.files)
+    if (const Document* document = documents_.by_path(file.path)) ran.edits.emplace(file.path, document->edit);
+  if (const Document* document = documents_.by_path(main)) ran.edits.emplace(main, document->edit);
+  return ran;
+}
+
+// The checker reads the same sources as the run: the open texts, then the disk.
+Server::Analysis Server::analysis_of(const std::string& main, Run ran) {
   std::map<std::string, std::string> texts;
-  for (const face::File& file : result.record.files) {
+  for (const face::File& file : ran.result.record.files) {
     if (texts.count(file.path)) continue;
-    if (auto it = request.sources.texts.find(file.path); it != request.sources.texts.end())
-      texts.emplace(file.path, std::move(it->second));
-    else if (auto text = face::read_source(request.sources, file.path))
+    if (auto it = ran.sources.texts.find(file.path); it != ran.sources.texts.end())
+      texts.emplace(file.path, it->second);
+    else if (auto text = face::read_source(ran.sources, file.path))
       texts.emplace(file.path, std::move(*text));
   }
-  std::vector<check::Finding> findings = check::check(result, request.sources);
-  auto program = std::make_shared<const Program>(main, std::move(result), texts, std::move(findings));
-  for (const std::string& path : program->paths()) fresh_.insert(uri_of(path));
-  return program;
+  std::vector<check::Finding> findings = check::check(ran.result, ran.sources);
+  Analysis analysis;
+  for (const face::Include& include : ran.result.record.includes)
+    if (include.target_file < 0) analysis.missing.insert(face::resolve(ran.sources, include.target));
+  analysis.program = std::make_shared<const Program>(main, std::move(ran.result), texts, std::move(findings));
+  analysis.edits = std::move(ran.edits);
+  analysis.stale = false;
+  for (const std::string& path : analysis.program->paths()) fresh_.insert(uri_of(path));
+  return analysis;
 }
 
 bool Server::has_work() const {
+  if (mains_dirty_ || relist_ || verify_ || !fresh_.empty()) return true;
   std::set<std::string> wanted;
   for (const auto& [path, main] : main_of_open_) wanted.insert(main);
   for (const auto& [main, analysis] : analyses_)
@@ -444,28 +567,40 @@ bool Server::has_work() const {
 }
 
 void Server::work() {
+  settle_mains();
   std::set<std::string> wanted;
   for (const auto& [path, main] : main_of_open_) wanted.insert(main);
   for (auto it = analyses_.begin(); it != analyses_.end();)
     it = wanted.count(it->first) ? std::next(it) : analyses_.erase(it);
   for (auto& [main, analysis] : analyses_)
-    if (analysis.stale || !analysis.program) {
-      analysis.program = assemble(main);
-      analysis.stale = false;
-    }
+    if (analysis.stale || !analysis.program) analysis = analysis_of(main, run(main));
   publish();
+}
+
+// True when the analysis was assembled from the text of `path` that is
+// open now (or `path` is not open).
+bool Server::current(const Analysis& analysis, const std::string& path) const {
+  if (analysis.stale || !analysis.program) return false;
+  const Document* document = documents_.by_path(path);
+  if (!document) return true;
+  auto it = analysis.edits.find(path);
+  return it != analysis.edits.end() && it->second == document->edit;
 }
 
 // Every file of every program gets the notes that its programs give it
 // (each note once); a file that had notes and is in no program any more
 // gets an empty list. A file's list is sent when it changed, or when its
-// program was assembled since it was last sent.
+// program was assembled since it was last sent, and only once every
+// program that reads it was assembled from its present text: until then
+// it waits, so that no list mixes notes of an older text with the new
+// version's number.
 void Server::publish() {
   struct Published {
     const Program* program = nullptr;  // the program that gave the notes, for their ranges
     std::vector<const Note*> notes;
     std::string signature;  // the notes, written out to be compared
     std::unordered_set<std::string> seen;
+    bool waits = false;  // a program that reads it is not up to date with it
   };
   std::map<std::string, Published> now;
   std::vector<std::vector<Note>> all;  // the notes that `now` points to
@@ -473,10 +608,15 @@ void Server::publish() {
   for (const auto& [main, analysis] : analyses_) {
     if (!analysis.program) continue;
     const Program& program = *analysis.program;
-    for (const std::string& path : program.paths()) now.try_emplace(uri_of(path)).first->second.program = &program;
+    for (const std::string& path : program.paths()) {
+      Published& file = now.try_emplace(uri_of(path)).first->second;
+      if (!current(analysis, path)) file.waits = true;
+      if (!file.program) file.program = &program;
+    }
     all.push_back(program.notes());
     for (const Note& note : all.back()) {
       Published& file = now[uri_of(note.place.path)];
+      if (!current(analysis, note.place.path)) continue;
       const std::string signature = std::to_string(note.place.at.line) + ":" + std::to_string(note.place.at.begin) +
                                     "-" + std::to_string(note.place.at.end) +
                                     (note.severity == Severity::error ? "E" : "W") + note.message + "\n";
@@ -486,7 +626,12 @@ void Server::publish() {
       file.program = &program;
     }
   }
+  std::set<std::string> waiting;
   for (auto& [uri, file] : now) {
+    if (file.waits) {
+      if (fresh_.count(uri)) waiting.insert(uri);
+      continue;
+    }
     auto last = published_.find(uri);
     if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
     json diagnostics = json::array();
@@ -509,21 +654,22 @@ void Server::publish() {
       notify("textDocument/publishDiagnostics", {{"uri", it->first}, {"diagnostics", json::array()}});
     it = published_.erase(it);
   }
-  fresh_.clear();
+  fresh_ = std::move(waiting);
 }
 
 std::shared_ptr<const Program> Server::program_of(const std::string& path) {
+  settle_mains();
   auto open = main_of_open_.find(path);
   const std::string main = open != main_of_open_.end() ? open->second : main_of(path);
   auto it = analyses_.find(main);
   if (it == analyses_.end()) {  // a file of no open document's program: assembled for this request alone
-    auto program = assemble(main);
-    fresh_.clear();
+    const std::set<std::string> before = fresh_;
+    auto program = analysis_of(main, run(main)).program;
+    fresh_ = before;
     return program;
   }
   if (it->second.stale || !it->second.program) {
-    it->second.program = assemble(main);
-    it->second.stale = false;
+    it->second = analysis_of(main, run(main));
     publish();
   }
   return it->second.program;

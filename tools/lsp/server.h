@@ -13,14 +13,24 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "driver/face.h"
 #include "lsp/documents.h"
 #include "lsp/positions.h"
 #include "lsp/program.h"
 #include "lsp/workspace.h"
 
 namespace tarnel::lsp {
+
+/// What the server has done, counted: for tests that hold its work to
+/// the size of what it is given.
+struct WorkCount {
+  std::size_t runs = 0;         // runs of the assembler
+  std::size_t graph_steps = 0;  // entries the include graph looked at
+};
 
 struct ServerOptions {
   /// False: the server reads no file and lists no folder; only the open
@@ -38,13 +48,19 @@ class Server {
   /// One message: a request gets its response (or error), a notification
   /// its effect. Malformed JSON gets a parse error.
   void handle(std::string_view body);
-  /// A frame the transport could not read.
+  /// Bytes the transport could not read as a frame: a log message.
   void bad_frame(std::string_view why);
 
   /// Programs wait to be assembled.
   bool has_work() const;
   /// Assembles them and publishes their diagnostics.
   void work();
+
+  WorkCount work_count() const {
+    WorkCount count = work_count_;
+    if (graph_) count.graph_steps += graph_->steps();
+    return count;
+  }
 
   /// The client sent "exit"; its status is 0 after a shutdown, else 1.
   bool exited() const { return exited_; }
@@ -53,11 +69,24 @@ class Server {
  private:
   struct Analysis {
     std::shared_ptr<const Program> program;
+    std::map<std::string, std::uint64_t> edits;  // the open texts it was assembled from (Document::edit), by path
+    std::set<std::string> missing;               // the paths of its includes that could not be opened
     bool stale = true;
   };
-  struct OnDisk {
-    std::int64_t stamp = -1;  // modification time and size, folded
-    std::vector<std::string> includes;
+  // One run of the assembler, with the sources it was given and the open
+  // texts among them.
+  struct Run {
+    face::Result result;
+    face::Sources sources;
+    std::map<std::string, std::uint64_t> edits;
+  };
+  // A file as a run found it: the open text it read (0 for none), else
+  // the disk's modification time and size folded (-1: no regular file).
+  using Stamp = std::pair<std::uint64_t, std::int64_t>;
+  // What a workspace program's run read: every file it named, as found.
+  struct Reading {
+    std::vector<std::pair<std::string, Stamp>> named;
+    bool valid = false;
   };
 
   void dispatch(const nlohmann::json& message);
@@ -78,17 +107,22 @@ class Server {
   nlohmann::json document_symbol(const nlohmann::json& params);
   nlohmann::json completion(const nlohmann::json& params);
 
-  // The workspace: its .a51 files and the includes of any file.
+  // The workspace: its .a51 files, what each one's run reads, and the
+  // main file of each open document.
   void list_workspace();
-  const std::vector<std::string>* includes_of(const std::string& path);
-  IncludeGraph graph();
-  std::string main_of(const std::string& path);
-  void find_mains();
+  Stamp stamp_of(const std::string& path) const;
+  void forget_reading(const std::string& program);
+  void keep_reading(const std::string& program, const Run& run);
+  void invalidate_readings(const std::string& path);
+  void settle_mains();
+  std::string main_of(const std::string& path) const;
 
   // Programs.
   void touch(const std::string& path);
-  std::shared_ptr<const Program> assemble(const std::string& main);
+  Run run(const std::string& main);
+  Analysis analysis_of(const std::string& main, Run run);
   std::shared_ptr<const Program> program_of(const std::string& path);
+  bool current(const Analysis& analysis, const std::string& path) const;
   void publish();
 
   // The edge between the protocol's words and the analysis's.
@@ -114,13 +148,19 @@ class Server {
   std::optional<std::string> main_option_;
 
   Documents documents_;
-  std::map<std::string, std::string> main_of_open_;                // the main file of each open document, by path
-  std::vector<std::string> programs_;                              // the workspace's .a51 files
-  std::map<std::string, OnDisk> on_disk_;                          // the includes of files on disk
-  std::map<std::string, std::vector<std::string>> open_includes_;  // and of open documents
-  std::map<std::string, Analysis> analyses_;                       // by main file
-  std::map<std::string, std::string> published_;                   // the diagnostics last sent, by URI
-  std::set<std::string> fresh_;                                    // URIs whose program was assembled since
+  std::vector<std::string> programs_;                                // the workspace's .a51 files
+  std::map<std::string, Reading> readings_;                          // of each of them
+  std::map<std::string, std::vector<std::string>> reads_;            // the files each of their runs opened
+  std::unordered_map<std::string, std::set<std::string>> named_by_;  // the programs whose runs named a path
+  std::optional<IncludeGraph> graph_;                                // over reads_
+  bool relist_ = true;                                               // the workspace's files may have changed
+  bool verify_ = true;                                               // files on disk may have changed
+  bool mains_dirty_ = true;                                          // a reading or the open documents changed
+  std::map<std::string, std::string> main_of_open_;                  // the main file of each open document, by path
+  std::map<std::string, Analysis> analyses_;                         // by main file
+  std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
+  std::set<std::string> fresh_;                                      // URIs whose program was assembled since
+  WorkCount work_count_;
 };
 
 }  // namespace tarnel::lsp

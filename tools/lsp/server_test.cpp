@@ -3,10 +3,12 @@
 #include "lsp/server.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "lsp/json_rpc.h"
 #include "lsp/session.h"
 #include "lsp/uri.h"
 
@@ -44,7 +46,7 @@ TEST(ServerDiagnostics, GoToTheFileTheyAreInAndAreClearedWhenMended) {
   ASSERT_EQ(s.published(kMain).size(), 1u);
   EXPECT_EQ(messages_of(s.published(kMain)[0]), "");
   ASSERT_EQ(s.published(kPart).size(), 1u);
-  EXPECT_EQ(s.published(kPart)[0]["diagnostics"][0]["range"], range(1, 2, 10));
+  EXPECT_EQ(s.published(kPart)[0]["diagnostics"][0]["range"], range(1, 8, 9));  // the second comma
   EXPECT_EQ(s.published(kPart)[0]["diagnostics"][0]["severity"], 1);
   s.take();
 
@@ -83,7 +85,9 @@ TEST(ServerDiagnostics, StopForAProgramNoLongerOpen) {
   s.start();
   s.open(kMain, "  FOO\n");
   s.drain();
-  EXPECT_EQ(messages_of(s.published(kMain).back()), "0:syntax error;");
+  EXPECT_EQ(messages_of(s.published(kMain).back()),
+            "0:'FOO' is not an instruction: tarnel reads it as a label without its colon and reports a syntax error; "
+            "did you mean MOV, NOP or POP?;0:syntax error;");
   s.notify("textDocument/didClose", {{"textDocument", {{"uri", kMain}}}});
   s.drain();
   EXPECT_EQ(s.published(kMain).back()["diagnostics"], json::array());
@@ -132,6 +136,78 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"initialize_twice", "{\"id\":1,\"method\":\"initialize\",\"params\":{}}", -32600}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A body cut short gets its parse error under its own id when the id stands
+// complete in what arrived, so that the client is not left waiting.
+TEST(Server, AnswersACutBodyUnderItsIdWhenItCanBeRead) {
+  const std::pair<const char*, json> cases[] = {
+      {R"({"jsonrpc":"2.0","id":12,"method":"textDocument/hov)", 12},
+      {R"({"jsonrpc":"2.0","id": "a-1" ,"meth)", "a-1"},
+      {R"({"params":{"id":3},"jsonrpc":"2.0")", nullptr},  // not the message's own
+      {R"({"jsonrpc":"2.0","id":12)", nullptr},            // the number may go on
+      {R"({"jsonrpc":"2.0","i)", nullptr},
+      {R"({"id":"a\"b","x)", nullptr},
+  };
+  for (const auto& [body, id] : cases) {
+    Session s;
+    s.start();
+    s.take();
+    s.send_text(body);
+    ASSERT_EQ(s.sent.size(), 1u) << body;
+    EXPECT_EQ(s.sent[0]["id"], id) << body;
+    EXPECT_EQ(s.sent[0]["error"]["code"], -32700) << body;
+  }
+}
+
+// The frames that once left the server deaf, each followed by a request:
+// one error response to a body it could not parse, a log message for bytes
+// that were no frame, and the request after them answered.
+struct FrameCase {
+  const char* name;
+  std::string bytes;
+  bool parse_error;  // a body is read and refused
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
+class BadFramesThenRequests : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(BadFramesThenRequests, AreAnswered) {
+  Session s;
+  s.start();
+  s.open(kMain, "loop: SJMP loop\n");
+  s.drain();
+  s.take();
+  json hover = {{"jsonrpc", "2.0"}, {"id", 7}, {"method", "textDocument/hover"}, {"params", Session::at(kMain, 0, 1)}};
+  MessageReader reader;
+  reader.feed(GetParam().bytes + frame(hover.dump()));
+  hover["id"] = 8;
+  reader.feed(frame(hover.dump()));
+  while (auto next = reader.next()) {
+    if (auto* body = std::get_if<std::string>(&*next))
+      s.send_text(*body);
+    else
+      s.server().bad_frame(std::get<BadFrame>(*next).why);
+  }
+  int errors = 0, logs = 0;
+  std::vector<int> answered;
+  for (const json& m : s.sent) {
+    if (m.contains("error")) ++errors;
+    if (m.value("method", "") == "window/logMessage") ++logs;
+    if (m.contains("result") && m["id"].is_number()) answered.push_back(m["id"].get<int>());
+  }
+  EXPECT_EQ(errors, GetParam().parse_error ? 1 : 0);
+  EXPECT_EQ(logs, 1);
+  EXPECT_EQ(answered, (std::vector<int>{7, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, BadFramesThenRequests,
+    ::testing::Values(FrameCase{"length_that_is_no_number", "Content-Length: abc\r\n\r\n{\"id\":1}", false},
+                      FrameCase{"no_length_but_a_body", "X-Kind: request\r\n\r\n{\"id\":1}", false},
+                      FrameCase{"bare_line_feeds", "Content-Length: 8\n\n{\"id\":1}", false},
+                      FrameCase{"length_shorter_than_the_body", "Content-Length: 4\r\n\r\n{\"id\":1}", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Server, ShutsDownThenExits) {
   Session s;
   s.start();
@@ -172,7 +248,7 @@ TEST(Server, CountsColumnsInUtf16Units) {
   s.start();
   s.open(kMain, "loop: NOP\n{\xE2\x86\x92} SJMP loop\n{\xE2\x86\x92} MOV A,,B\n");
   s.drain();
-  EXPECT_EQ(s.published(kMain).back()["diagnostics"][0]["range"], range(2, 0, 12));
+  EXPECT_EQ(s.published(kMain).back()["diagnostics"][0]["range"], range(2, 10, 11));  // the second comma
   const json hover = s.request("textDocument/hover", Session::at(kMain, 1, 10));
   EXPECT_EQ(hover["result"]["range"], range(1, 9, 13));
   const json references = s.request("textDocument/references", Session::at(kMain, 0, 1));
@@ -287,6 +363,89 @@ TEST_F(ServerOnDisk, AnswersForAMainFileThatVanishes) {
   EXPECT_EQ(s.request("textDocument/hover", Session::at(uri("gone.a51"), 0, 3))["result"], nullptr);
   EXPECT_EQ(s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri("gone.a51")}}}})["result"],
             json::array());
+}
+
+// Includes of a device or a FIFO are files that cannot be opened: the
+// server never waits on one nor reads it without end; a FIFO named as a
+// program is no program of the workspace.
+TEST_F(ServerOnDisk, ReadsNoDeviceAndNoFifo) {
+  ASSERT_EQ(::mkfifo((folder / "pipe.inc").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder / "pipe.a51").c_str(), 0600), 0);
+  const std::string text = "  NOP\n.include \"/dev/zero\"\n.include \"/dev/urandom\"\n.include \"pipe.inc\"\n";
+  write("main.a51", text);
+  Session s({true});
+  s.start({{"rootUri", uri("")}});
+  s.open(uri("main.a51"), text);
+  s.drain();
+  EXPECT_EQ(messages_of(s.published(uri("main.a51")).back()),
+            "1:can't open file /dev/zero;2:can't open file /dev/urandom;3:can't open file pipe.inc;");
+  EXPECT_EQ(s.request("textDocument/hover", Session::at(uri("pipe.inc"), 0, 0))["result"], nullptr);
+  s.notify("textDocument/didSave", {{"textDocument", {{"uri", uri("main.a51")}}}});
+  s.drain();
+  EXPECT_EQ(s.request("textDocument/definition", Session::at(uri("main.a51"), 3, 12))["result"], json::array());
+}
+
+// Two programs read one include, which is edited: a request on one of them
+// assembles that one alone, and the include's diagnostics wait until the
+// other one is assembled from the new text too, so no list under the new
+// version holds a note of the old text.
+TEST(ServerDiagnostics, OfAVersionComeOnlyFromItsText) {
+  // Two workspace programs, or two files that are each their own main file.
+  for (const auto& [first, second] :
+       {std::pair{"file:///w/m1.a51", "file:///w/m2.a51"}, std::pair{"file:///w/m1.inc", "file:///w/m2.inc"}}) {
+    constexpr const char* kInc = "file:///w/inc.inc";
+    Session s;
+    s.start();
+    s.open(kInc, "  NOP\n  FOO\n");
+    s.open(first, ".include \"inc.inc\"\n");
+    s.open(second, ".include \"inc.inc\"\n");
+    s.drain();
+    ASSERT_NE(messages_of(s.published(kInc).back()), "");
+    s.take();
+    s.notify("textDocument/didChange", {{"textDocument", {{"uri", kInc}, {"version", 2}}},
+                                        {"contentChanges", {{{"range", range(1, 0, 5)}, {"text", ""}}}}});
+    s.request("textDocument/hover", Session::at(first, 0, 2));
+    for (const json& published : s.published(kInc)) {
+      EXPECT_EQ(published["version"], 2);
+      EXPECT_EQ(messages_of(published), "") << first << ": " << published.dump();
+    }
+    s.drain();
+    ASSERT_FALSE(s.published(kInc).empty()) << first;
+    EXPECT_EQ(s.published(kInc).back()["version"], 2);
+    EXPECT_EQ(messages_of(s.published(kInc).back()), "") << first;
+  }
+}
+
+// An include that could not be opened, then opened in the editor: the
+// program that names it is assembled again, and reads it.
+TEST(ServerDiagnostics, FollowAFileThatAppearsInTheEditor) {
+  Session s;
+  s.start();
+  s.open(kMain, "  NOP\n.include \"part.inc\"\n");
+  s.drain();
+  EXPECT_EQ(messages_of(s.published(kMain).back()), "1:can't open file part.inc;");
+  s.open(kPart, "  MOV A,,B\n");
+  s.drain();
+  EXPECT_EQ(messages_of(s.published(kMain).back()), "");
+  EXPECT_EQ(messages_of(s.published(kPart).back()), "0:syntax error;");
+}
+
+// Documents with many includes each: finding their main files and
+// assembling them once costs work in proportion to the includes, however
+// many documents are open.
+TEST(ServerWork, GrowsWithTheIncludes) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += ".include \"f" + std::to_string(i) + ".inc\"\n";
+  for (const int documents : {1, 2, 4, 8}) {
+    Session s;
+    s.start();
+    for (int d = 0; d < documents; ++d) s.open("file:///w/d" + std::to_string(d) + ".a51", text);
+    s.drain();
+    s.request("textDocument/hover", Session::at("file:///w/d0.a51", 0, 2));
+    const WorkCount work = s.server().work_count();
+    EXPECT_EQ(work.runs, static_cast<std::size_t>(documents)) << documents << " documents";
+    EXPECT_LE(work.graph_steps, static_cast<std::size_t>(documents) * 1001 * 4) << documents << " documents";
+  }
 }
 
 }  // namespace

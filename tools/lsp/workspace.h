@@ -1,48 +1,46 @@
 // Which program a file belongs to. The program is assembled from its main
-// file: the file itself, unless another .a51 file of the workspace includes
-// it, directly or through other includes (a name in an .include resolves
-// against the main file's folder, as the command line run there resolves
-// it). The includes are read from the files' texts, which the host hands in.
+// file: the file itself, unless another .a51 file of the workspace reads
+// it, directly or through other includes. What each program reads is what
+// its own run opened (the assembler's reading, handed in by the host), so
+// the graph is built once and each question costs what it looks at.
 #pragma once
 
-#include <functional>
+#include <cstddef>
+#include <map>
 #include <set>
 #include <string>
-#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnel::lsp {
-
-/// The file names of the .include lines of a raw text, in order.
-std::vector<std::string> include_names(std::string_view text);
-
-/// `name` resolved against `folder` and normalised, as an .include in a
-/// program whose main file is in `folder` names it.
-std::string resolve_in(const std::string& folder, const std::string& name);
 
 /// The folder of a path ("/a/b.a51" is "/a").
 std::string folder_of(const std::string& path);
 
 class IncludeGraph {
  public:
-  /// The include names of the file at a path; null when there is no such file.
-  using Includes = std::function<const std::vector<std::string>*(const std::string& path)>;
+  /// `reads`: for each of the workspace's programs (by the path of its main
+  /// file), the paths of the files its run opened.
+  explicit IncludeGraph(const std::map<std::string, std::vector<std::string>>& reads);
 
-  IncludeGraph(std::vector<std::string> programs, Includes includes)
-      : programs_(std::move(programs)), includes_(std::move(includes)) {}
+  /// True when the run of `program` opened `path` (or `path` is `program`).
+  bool reads(const std::string& program, const std::string& path) const;
 
-  /// Every file that the program of main file `main` reads, `main` first.
-  std::vector<std::string> reach(const std::string& main) const;
-
-  /// The main file of `path`: of the workspace's .a51 files that include it
-  /// and that no other includes, one of those in `preferred` (the files
-  /// open in the editor) if any, else the first by path; `path` itself when
-  /// none includes it.
+  /// The main file of `path`: of the workspace's programs that read it and
+  /// that no other of those reads, one of those in `preferred` (the files
+  /// open in the editor) if any, else the first by path; `path` itself
+  /// when none reads it.
   std::string main_of(const std::string& path, const std::set<std::string>& preferred = {}) const;
 
+  /// The entries the graph has looked at since it was built, building
+  /// included: a count of the work done, for the tests.
+  std::size_t steps() const { return steps_; }
+
  private:
-  std::vector<std::string> programs_;  // the workspace's .a51 files
-  Includes includes_;
+  // The programs other than itself that read each path.
+  std::unordered_map<std::string, std::unordered_set<std::string>> readers_;
+  mutable std::size_t steps_ = 0;
 };
 
 }  // namespace tarnel::lsp
