@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Machine, Programs, testing::Values(
     // MOV R0,#30h; MOV @R0,#0ABh; MOV A,#0CDh; XCHD A,@R0: A = CBh
     Case{"xchd", {0x78, 0x30, 0x76, 0xAB, 0x74, 0xCD, 0xD6}, 4, 0xE0, 0xCB},
     // MOV A,#5; CJNE A,#6,+0: carry (5 < 6)
-    Case{"cjne_carry", {0x74, 0x05, 0xB4, 0x06, 0x00}, 2, 0xD0, 0x80}));
+    Case{"cjne_carry", {0x74, 0x05, 0xB4, 0x06, 0x00}, 2, 0xD0, 0x80}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 // clang-format on
 
 TEST(Machine, ResetStateIsTheDataSheets) {
