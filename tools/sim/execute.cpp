@@ -229,10 +229,11 @@ bool Cpu::execute() {
     case 0x45: a |= direct(fetch()); return true;
     case 0x55: a &= direct(fetch()); return true;
     case 0x65: a ^= direct(fetch()); return true;
-    case 0x72: set_carry(carry() || bit(fetch())); return true;
-    case 0x82: set_carry(carry() && bit(fetch())); return true;
-    case 0xA0: set_carry(carry() || !bit(fetch())); return true;
-    case 0xB0: set_carry(carry() && !bit(fetch())); return true;
+    case 0x72: case 0x82: case 0xA0: case 0xB0: {
+      const bool value = bit(fetch()) != (op == 0xA0 || op == 0xB0);  // the /bit forms take its complement
+      set_carry(op == 0x72 || op == 0xA0 ? carry() || value : carry() && value);
+      return true;
+    }
     case 0x73: s.pc = static_cast<std::uint16_t>(a + dptr()); return true;
     case 0x74: a = fetch(); return true;
     case 0x75: {
@@ -437,13 +438,18 @@ StepResult step(State& s) {
       jumps_to_itself(s, s.pc))
     return {Event::halt, 0};
   s.hold = false;
+  // The peripherals count the instruction's first cycle before its result
+  // is written, the others after: a timer started by SETB TR0 counts from
+  // the next instruction on, one written by MOV TL0,#data counts on from the
+  // written value in the second cycle.
+  int taken = cycles[op];
+  advance(s, 1);
   Cpu cpu{s};
   cpu.execute();
   std::uint8_t& psw = s.sfr[sfr::PSW - 0x80];
   psw = static_cast<std::uint8_t>((psw & 0xFE) | parity(s.sfr[sfr::ACC - 0x80]));
   ++s.steps;
-  int taken = cycles[op];
-  advance(s, static_cast<std::uint32_t>(taken));
+  if (taken > 1) advance(s, static_cast<std::uint32_t>(taken - 1));
   taken += interrupt(s);
   return {Event::ok, taken};
 }
