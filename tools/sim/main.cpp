@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
 
   auto state = std::make_unique<State>();
   state->chip = options.chip;
+  state->code.fill(0xFF);  // as an erased EPROM, where the program leaves gaps
   tarnel::sim::Program program = tarnel::sim::load_program(options.program, state->code);
   std::fputs(program.console.c_str(), stderr);
   if (!program.error.empty()) {

@@ -23,7 +23,8 @@ struct Program {
   std::vector<Origin> origins;     // by code address, for a source (65536 entries)
 };
 
-/// Loads `name` into `code` (which the caller has cleared).
+/// Loads `name` into `code`, over what the caller put there (FFh for
+/// erased memory).
 Program load_program(const std::string& name, std::array<std::uint8_t, 65536>& code);
 
 }  // namespace tarnel::sim
