@@ -120,3 +120,8 @@ echo "  peak RSS, stream1m minus program64k (KB): $((rssk[stream1m] - rssk[progr
 echo "  instructions per line, stream50k and stream1m: $((ir[stream50k] / lines[stream50k])) and $((ir[stream1m] / lines[stream1m]))"
 echo
 echo "profiles: callgrind_annotate $work/NAME.callgrind"
+
+# The simulator against s51 on one long program (bench/sim.sh).
+echo
+echo "== the simulator: tarnel-sim and s51 on bench/sim_loop.a51"
+TARNEL_SIM=$build/tools/sim/tarnel-sim TARNEL=$build/tarnel TARNEL_PEAK_RSS=$rss "$root/bench/sim.sh"
