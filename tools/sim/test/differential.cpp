@@ -63,6 +63,9 @@ constexpr Habit kHabits[] = {
      "the cycle at which TI (or RI) is set after a byte is written to SBUF: s51 without a serial line "
      "attached does not follow the frame's length as the machine does (the frame's bits at the baud rate "
      "of the mode). Differences in SCON's TI and RI alone end the stream."},
+    {"past_ffff",
+     "JMP @A+DPTR or MOVC A,@A+DPTR whose sum passes FFFFh: s51 goes on at (or reads) 10000h and up, "
+     "outside the 64 KB code space; the data sheet's PC and address are 16 bits and wrap to 0000h."},
     {"interrupt_on_the_vector",
      "s51 enters an interrupt at the start of its next step and runs the first instruction of the "
      "routine in that step; the machine enters it at the end of the instruction that made it due. The "
@@ -151,7 +154,7 @@ struct Generator {
 // s51's side.
 
 struct Observed {
-  std::uint16_t pc = 0;
+  std::uint32_t pc = 0;  // s51 may go past FFFFh (past_ffff)
   std::uint64_t ticks = 0;
   std::vector<std::uint8_t> iram, sfr;
   std::map<std::uint16_t, std::uint8_t> xram;
@@ -187,10 +190,16 @@ std::vector<Observed> parse_s51(std::istream& in) {
   while (std::getline(in, line)) {
     if (line.rfind("Stop at 0x", 0) == 0) {
       Observed o;
-      o.pc = static_cast<std::uint16_t>(std::strtoul(line.c_str() + 10, nullptr, 16));
+      o.pc = static_cast<std::uint32_t>(std::strtoul(line.c_str() + 10, nullptr, 16));
       const std::size_t stepped = line.find("stepped ");
       if (stepped != std::string::npos) o.ticks = std::strtoull(line.c_str() + stepped + 8, nullptr, 10);
       steps.push_back(std::move(o));
+      continue;
+    }
+    // A step that s51 stops with a message (a stack overflow, say) gives its
+    // time on a line of its own.
+    if (!steps.empty() && steps.back().ticks == 0 && line.rfind("Simulated ", 0) == 0) {
+      steps.back().ticks = std::strtoull(line.c_str() + 10, nullptr, 10);
       continue;
     }
     if (steps.empty() || line.rfind("0x", 0) != 0) continue;
@@ -234,56 +243,65 @@ std::string state_text(const State& s) {
 
 std::string observed_text(const Observed& o) {
   State s;
-  s.pc = o.pc;
+  s.pc = static_cast<std::uint16_t>(o.pc);
   s.cycles = o.ticks / 12;
   std::copy(o.iram.begin(), o.iram.end(), s.iram.begin());
   std::copy(o.sfr.begin(), o.sfr.end(), s.sfr.begin());
   return state_text(s);
 }
 
-/// The first difference, "" when none. PSW's P bit is compared by the
-/// machine's own rule only (parity_after_psw_write).
+/// The differences (up to eight), "" when none. PSW's P bit is compared
+/// by the machine's own rule only (parity_after_psw_write).
 std::string difference(const State& s, const Observed& o, std::uint64_t cycles) {
   char text[96];
   if (o.iram.size() != 256 || o.sfr.size() != 128) return "s51's dump is incomplete";
+  std::string out;
+  int count = 0;
+  const auto add = [&] {
+    if (count++ < 8) out += (out.empty() ? "" : "; ") + std::string(text);
+  };
   if (s.pc != o.pc) {
-    std::snprintf(text, sizeof text, "PC %04X, s51 %04X", s.pc, o.pc);
-    return text;
+    std::snprintf(text, sizeof text, "PC %04X, s51 %04X", s.pc, static_cast<unsigned>(o.pc));
+    add();
   }
   if (cycles * 12 != o.ticks) {
     std::snprintf(text, sizeof text, "%llu cycles, s51 %llu ticks", static_cast<unsigned long long>(cycles),
                   static_cast<unsigned long long>(o.ticks));
-    return text;
+    add();
   }
   for (int i = 0; i < 256; ++i)
     if (s.iram[i] != o.iram[i]) {
       std::snprintf(text, sizeof text, "iram %02X: %02x, s51 %02x", i, s.iram[i], o.iram[i]);
-      return text;
+      add();
     }
   for (int i = 0; i < 128; ++i) {
     std::uint8_t mine = s.sfr[i], theirs = o.sfr[i];
     if (i + 0x80 == 0xD0) mine &= 0xFE, theirs &= 0xFE;
     if (mine != theirs) {
       std::snprintf(text, sizeof text, "sfr %02X: %02x, s51 %02x", i + 0x80, s.sfr[i], o.sfr[i]);
-      return text;
+      add();
     }
   }
   for (const auto& [address, byte] : o.xram)
     if (s.xram[address] != byte) {
       std::snprintf(text, sizeof text, "xram %04X: %02x, s51 %02x", address, s.xram[address], byte);
-      return text;
+      add();
     }
-  return {};
+  return out;
 }
 
 /// The habit a mismatch is, or null.
 const Habit* habit_of(const State& before, std::uint8_t op, std::uint8_t operand, const State& mine,
                       const Observed& theirs) {
+  if (theirs.pc > 0xFFFF) return &kHabits[6];
+  {
+    const unsigned sum = before.sfr[0x60] + (before.sfr[0x03] << 8 | before.sfr[0x02]);
+    if ((op == 0x73 || op == 0x93) && sum > 0xFFFF) return &kHabits[6];
+    if (op == 0x83 && before.sfr[0x60] + before.pc + 1u > 0xFFFF) return &kHabits[6];
+  }
   // A byte write of PSW that left s51's P stale shows as a difference only
   // later, when P is read or pushed; the stream ends at the first
   // difference after such a write with s51's P not the parity of its A.
-  (void)before;
-  (void)op;
   (void)operand;
   if (theirs.sfr.size() != 128) return nullptr;
   {
