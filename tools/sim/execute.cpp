@@ -438,16 +438,18 @@ StepResult step(State& s) {
       jumps_to_itself(s, s.pc))
     return {Event::halt, 0};
   s.hold = false;
-  // The peripherals count the instruction's cycles before its result is
-  // written at its end: a timer started by SETB TR0 or DJNZ TCON counts
-  // from the next instruction on, MOV A,TL0 reads the count of its own cycle.
+  // The peripherals count the instruction's first cycle before it reads and
+  // writes, the others after: a timer started by SETB TR0 counts from the
+  // next instruction on, MOV A,TL0 and MOV R6,TL1 read the count of their
+  // first cycle, and MOV TL0,#data counts on from the written value.
   int taken = cycles[op];
-  advance(s, static_cast<std::uint32_t>(taken));
+  advance(s, 1);
   Cpu cpu{s};
   cpu.execute();
   std::uint8_t& psw = s.sfr[sfr::PSW - 0x80];
   psw = static_cast<std::uint8_t>((psw & 0xFE) | parity(s.sfr[sfr::ACC - 0x80]));
   ++s.steps;
+  if (taken > 1) advance(s, static_cast<std::uint32_t>(taken - 1));
   taken += interrupt(s);
   return {Event::ok, taken};
 }

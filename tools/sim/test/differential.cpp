@@ -56,20 +56,29 @@ constexpr Habit kHabits[] = {
      "cycle, as the data sheet has it; s51 leaves a flag the program wrote until the pin changes."},
     {"timer_phase",
      "the cycle inside a multi-cycle instruction at which a timer started, stopped or written by that "
-     "instruction counts: s51 (tick, execute, tick) is not consistent across instructions (MOV TL0,#data "
-     "counts its second cycle, DJNZ TCON does not); the machine counts the first cycle before the "
-     "instruction's result and the others after. Differences in the timer registers alone end the stream."},
+     "instruction counts: s51 counts the first cycle before the instruction reads and writes and the "
+     "others after (MOV TL0,#data, MOV A,TL0, MOV R6,TL1, SETB TR1 agree), but not the second cycle of "
+     "DJNZ TCON that starts a timer; the machine counts every instruction the same way. Differences in the timer registers alone end the stream."},
     {"serial_timing",
-     "the cycle at which TI (or RI) is set after a byte is written to SBUF: s51 without a serial line "
-     "attached does not follow the frame's length as the machine does (the frame's bits at the baud rate "
-     "of the mode). Differences in SCON's TI and RI alone end the stream."},
+     "the cycle at which TI (or RI) is set after a byte is written to SBUF: in modes 1 and 3 on timer 1, "
+     "s51 counts 16 timer overflows a bit whatever SMOD (a 10-bit frame at an overflow a cycle: 162 "
+     "cycles with SMOD 0 and with SMOD 1), the data sheet 32 with SMOD 0 and 16 with SMOD 1 (the machine: "
+     "320 and 160). Differences in SCON's TI and RI alone end the stream."},
     {"past_ffff",
      "JMP @A+DPTR or MOVC A,@A+DPTR whose sum passes FFFFh: s51 goes on at (or reads) 10000h and up, "
      "outside the 64 KB code space; the data sheet's PC and address are 16 bits and wrap to 0000h."},
+    {"hold_after_ie_ip_reti",
+     "an interrupt due when RETI or a write to IE or IP ends: the data sheet runs one more instruction "
+     "before entering it, s51 enters it at once."},
+    {"edge_made_by_the_program",
+     "a falling edge that the program itself makes on INT0 or INT1 (CLR P3.2): s51 enters the interrupt "
+     "right after that instruction; the data sheet samples the pin in the next machine cycle and polls the "
+     "sample in the cycle after, so the machine runs one more instruction first."},
     {"interrupt_on_the_vector",
-     "s51 enters an interrupt at the start of its next step and runs the first instruction of the "
-     "routine in that step; the machine enters it at the end of the instruction that made it due. The "
-     "comparison skips the state in between."},
+     "s51 makes the hardware's call to a vector part of a step, with the routine's first instruction, "
+     "not always in the same step as the machine (which calls at the end of the instruction that made the "
+     "interrupt due): the state right after the call is not compared, and a difference in the two "
+     "instructions after it ends the stream."},
 };
 
 // ---------------------------------------------------------------------------
@@ -105,10 +114,34 @@ struct Generator {
 
   /// One instruction at `at`, bytes appended to `out`.
   void instruction(std::uint16_t at, std::vector<std::uint8_t>& out) {
-    // Now and then a chosen sequence: the serial port, PCON, a timer mode.
-    if (chance(4)) {
+    // Now and then a chosen sequence: PCON's SMOD; timer 0 or 1 in mode 2
+    // overflowing every few cycles with its interrupt enabled at either
+    // level; an edge on INT0 or INT1 with its interrupt enabled; RETI.
+    if (chance(3)) {
       const std::uint8_t pcon = chance(50) ? 0x80 : 0x00;
       out.insert(out.end(), {0x75, 0x87, pcon});
+      return;
+    }
+    if (chance(2)) {
+      const bool one = chance(50);
+      const auto reload = static_cast<std::uint8_t>(0xF0 + pick(12));
+      const auto ip = static_cast<std::uint8_t>(pick(64));
+      out.insert(out.end(), {0x75, 0x89, static_cast<std::uint8_t>(one ? 0x22 : 0x22), 0x75,
+                             static_cast<std::uint8_t>(one ? 0x8D : 0x8C), reload, 0x75, 0xB8, ip, 0x75, 0xA8,
+                             static_cast<std::uint8_t>(one ? 0x88 : 0x82), 0xD2, static_cast<std::uint8_t>(one ? 0x8E : 0x8C)});
+      return;
+    }
+    if (chance(1)) {
+      const bool one = chance(50);
+      const auto ip = static_cast<std::uint8_t>(pick(64));
+      // SETB ITn; MOV IP,#ip; MOV IE,#(EA + EXn); CLR P3.2 or P3.3; SETB it again
+      const auto pin = static_cast<std::uint8_t>(one ? 0xB3 : 0xB2);
+      out.insert(out.end(), {0xD2, static_cast<std::uint8_t>(one ? 0x8A : 0x88), 0x75, 0xB8, ip, 0x75, 0xA8,
+                             static_cast<std::uint8_t>(one ? 0x84 : 0x81), 0xC2, pin, 0xD2, pin});
+      return;
+    }
+    if (chance(2)) {
+      out.push_back(0x32);  // RETI
       return;
     }
     std::uint8_t op;
@@ -291,9 +324,19 @@ std::string difference(const State& s, const Observed& o, std::uint64_t cycles) 
 }
 
 /// The habit a mismatch is, or null.
-const Habit* habit_of(const State& before, std::uint8_t op, std::uint8_t operand, const State& mine,
+const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
                       const Observed& theirs) {
   if (theirs.pc > 0xFFFF) return &kHabits[6];
+  if (mine.hold && (theirs.pc != mine.pc || theirs.sfr[0x01] != mine.sfr[0x01])) return &kHabits[7];
+  {
+    const std::uint8_t size = static_cast<std::uint8_t>(tarnel::sim::instruction_size(op));
+    bool p3 = false;
+    for (int i = 1; i < size; ++i) {
+      const std::uint8_t b = before.code[static_cast<std::uint16_t>(before.pc + i)];
+      p3 = p3 || b == 0xB0 || b == 0xB2 || b == 0xB3;
+    }
+    if (p3) return &kHabits[8];
+  }
   {
     const unsigned sum = before.sfr[0x60] + (before.sfr[0x03] << 8 | before.sfr[0x02]);
     if ((op == 0x73 || op == 0x93) && sum > 0xFFFF) return &kHabits[6];
@@ -302,7 +345,6 @@ const Habit* habit_of(const State& before, std::uint8_t op, std::uint8_t operand
   // A byte write of PSW that left s51's P stale shows as a difference only
   // later, when P is read or pushed; the stream ends at the first
   // difference after such a write with s51's P not the parity of its A.
-  (void)operand;
   if (theirs.sfr.size() != 128) return nullptr;
   {
     // TCON's level-activated flags differ, nothing else in TCON.
@@ -348,7 +390,7 @@ const Habit* habit_of(const State& before, std::uint8_t op, std::uint8_t operand
 }
 
 struct Totals {
-  std::uint64_t compared = 0, streams = 0;
+  std::uint64_t compared = 0, streams = 0, entries = 0;
   std::map<std::string, std::uint64_t> habits;
 };
 
@@ -405,6 +447,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   auto s = std::make_unique<State>(*start);
   auto before = std::make_unique<State>();
   std::uint64_t s51_ticks = 0;
+  int since_entry = 100;
   ++totals.streams;
   for (int i = 0; i < steps; ++i) {
     if (static_cast<std::size_t>(i) >= observed.size()) {
@@ -414,14 +457,15 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     }
     *before = *s;
     const std::uint8_t op = s->code[s->pc];
-    const std::uint8_t operand = s->code[static_cast<std::uint16_t>(s->pc + 1)];
     const tarnel::sim::StepResult result = tarnel::sim::step(*s);
     s51_ticks += observed[static_cast<std::size_t>(i)].ticks;
     const bool entered = result.cycles > tarnel::sim::cycle_table()[op];
     if (entered) {  // interrupt_on_the_vector: compare after the routine's first instruction
-      ++totals.habits["interrupt_on_the_vector"];
+      ++totals.entries;
+      since_entry = 0;
       continue;
     }
+    ++since_entry;
     Observed at = observed[static_cast<std::size_t>(i)];
     at.ticks = s51_ticks;
     const std::string diff = difference(*s, at, s->cycles);
@@ -429,7 +473,11 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
       ++totals.compared;
       continue;
     }
-    if (const Habit* habit = habit_of(*before, op, operand, *s, at)) {
+    if (since_entry <= 2) {
+      ++totals.habits["interrupt_on_the_vector"];
+      return true;
+    }
+    if (const Habit* habit = habit_of(*before, op, *s, at)) {
       ++totals.habits[habit->name];
       return true;
     }
@@ -476,6 +524,8 @@ int main(int argc, char** argv) {
   if (keep.empty()) fs::remove_all(work);
   std::printf("%llu instructions compared in %llu streams (seed %llu)\n", static_cast<unsigned long long>(totals.compared),
               static_cast<unsigned long long>(totals.streams), static_cast<unsigned long long>(seed));
+  std::printf("  interrupts entered: %llu\n", static_cast<unsigned long long>(totals.entries));
+  std::printf("streams ended early, at a case kept out of the comparison:\n");
   for (const Habit& habit : kHabits)
     std::printf("  %s: %llu  (%s)\n", habit.name, static_cast<unsigned long long>(totals.habits[habit.name]), habit.what);
   return ok ? 0 : 1;
