@@ -311,7 +311,14 @@ bool Cpu::execute() {
       cjne(low_operand(op), k);
       return true;
     }
-    case 0xC0: push(s, direct(fetch())); return true;
+    case 0xC0: {
+      // SP goes up first, then the byte is read: PUSH SP stores the new SP.
+      const std::uint8_t d = fetch();
+      std::uint8_t& sp = s.sfr[sfr::SP - 0x80];
+      ++sp;
+      write_indirect(s, sp, direct(d));
+      return true;
+    }
     case 0xD0: {
       const std::uint8_t d = fetch();
       set_direct(d, pop(s));

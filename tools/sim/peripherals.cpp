@@ -273,14 +273,19 @@ void write_sfr(State& s, std::uint8_t address, std::uint8_t value) {
 
 void advance(State& s, std::uint32_t cycles) {
   s.cycles += cycles;
-  const std::uint8_t p1 = read_sfr(s, sfr::P1), p3 = read_sfr(s, sfr::P3);
+  const auto p1 = static_cast<std::uint8_t>(at(s, sfr::P1) & s.pins[1]);
+  const auto p3 = static_cast<std::uint8_t>(at(s, sfr::P3) & s.pins[3]);
   const auto fell1 = static_cast<std::uint8_t>(s.sampled_p1 & ~p1);
   const auto fell3 = static_cast<std::uint8_t>(s.sampled_p3 & ~p3);
   s.sampled_p1 = p1;
   s.sampled_p3 = p3;
-  external_interrupts(s, p3, fell3);
-  timers01(s, cycles, (fell3 >> 4) & 1, (fell3 >> 5) & 1);
-  if (has_timer2(s)) timer2(s, cycles, fell1 & 1, (fell1 >> 1) & 1);
+  // Level-activated flags follow their pins; edges set theirs.
+  if ((~at(s, sfr::TCON) & (IT0 | IT1)) || (fell3 & 0x0C)) external_interrupts(s, p3, fell3);
+  // A timer that neither runs nor counts for the serial port (timer 0 in
+  // mode 3 lends TR1 to TH0 and leaves timer 1 running) has nothing to do.
+  if ((at(s, sfr::TCON) & (TR0 | TR1)) || (at(s, sfr::TMOD) & 0x03) == 0x03)
+    timers01(s, cycles, (fell3 >> 4) & 1, (fell3 >> 5) & 1);
+  if (has_timer2(s) && (at(s, sfr::T2CON) & (TR2 | EXEN2))) timer2(s, cycles, fell1 & 1, (fell1 >> 1) & 1);
   if (s.serial.tx_left || s.serial.rx_left || !s.serial_in.empty()) {
     serial_ticks(s, 0, cycles);
     s.clock_phase += cycles * 12;

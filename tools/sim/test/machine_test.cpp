@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Machine, Programs, testing::Values(
     // MOV R0,#90h; MOV @R0,#3Ch: upper RAM, indirect, on the 8052
     Case{"upper_ram", {0x78, 0x90, 0x76, 0x3C, 0x74, 0x00, 0xE6}, 4, 0xE0, 0x3C},
     // MOV SP,#0FFh; PUSH ACC: the stack wraps to 00h
+    // PUSH SP (SP 07h): the new SP, 08h, is stored at 08h
+    Case{"push_sp", {0xC0, 0x81}, 1, 0x08, 0x08},
     Case{"stack_wraps", {0x75, 0x81, 0xFF, 0x74, 0x42, 0xC0, 0xE0}, 3, 0x00, 0x42},
     // MOV DPTR,#0005h; CLR A; MOVC A,@A+DPTR: the byte at 0005h
     Case{"movc_dptr", {0x90, 0x00, 0x05, 0xE4, 0x93, 0x77}, 3, 0xE0, 0x77},
