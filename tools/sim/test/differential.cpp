@@ -327,7 +327,9 @@ std::string difference(const State& s, const Observed& o, std::uint64_t cycles) 
 const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
                       const Observed& theirs) {
   if (theirs.pc > 0xFFFF) return &kHabits[6];
-  if (mine.hold && (theirs.pc != mine.pc || theirs.sfr[0x01] != mine.sfr[0x01])) return &kHabits[7];
+  // After RETI or a write to IE or IP that left both with the same IE and
+  // IP, s51 may have entered (and even left) an interrupt the machine holds.
+  if (mine.hold && theirs.sfr[0x28] == mine.sfr[0x28] && theirs.sfr[0x38] == mine.sfr[0x38]) return &kHabits[7];
   {
     const std::uint8_t size = static_cast<std::uint8_t>(tarnel::sim::instruction_size(op));
     bool p3 = false;
