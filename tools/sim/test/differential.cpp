@@ -74,11 +74,15 @@ constexpr Habit kHabits[] = {
      "a falling edge that the program itself makes on INT0 or INT1 (CLR P3.2): s51 enters the interrupt "
      "right after that instruction; the data sheet samples the pin in the next machine cycle and polls the "
      "sample in the cycle after, so the machine runs one more instruction first."},
+    {"interrupt_call_cycles",
+     "the hardware's call to an interrupt vector: the data sheet's LCALL takes two machine cycles, s51 "
+     "counts one (NOP, the call and INC A at the vector: 36 clocks, 3 cycles, where the data sheet has "
+     "4). The comparison takes one cycle off the machine's count for every call, and where the timers "
+     "alone differ after a call they take s51's counts and the stream goes on (counted here, not ended)."},
     {"interrupt_on_the_vector",
-     "s51 makes the hardware's call to a vector part of a step, with the routine's first instruction, "
-     "not always in the same step as the machine (which calls at the end of the instruction that made the "
-     "interrupt due): the state right after the call is not compared, and a difference in the two "
-     "instructions after it ends the stream."},
+     "s51 steps the instruction after which an interrupt is entered, the call and the routine's first "
+     "instruction as one; the comparison groups the machine's steps the same way. A difference in a "
+     "group with a call ends the stream."},
 };
 
 // ---------------------------------------------------------------------------
@@ -323,6 +327,23 @@ std::string difference(const State& s, const Observed& o, std::uint64_t cycles) 
   return out;
 }
 
+bool is_timer_count(int address) { return (address >= 0x8A && address <= 0x8D) || address == 0xCC || address == 0xCD; }
+
+/// Only the timers' counts and overflow flags differ (PC and internal RAM agree).
+bool timers_only(const State& mine, const Observed& theirs) {
+  bool any = false;
+  for (int i = 0; i < 128; ++i) {
+    std::uint8_t diff = mine.sfr[i] ^ theirs.sfr[i];
+    if (i == 0x50) diff &= 0xFE;
+    if (!diff) continue;
+    any = true;
+    const int address = i + 0x80;
+    const bool flags = (address == 0x88 && !(diff & 0x5F)) || (address == 0xC8 && !(diff & 0x7F));
+    if (!is_timer_count(address) && !flags) return false;
+  }
+  return any && mine.pc == theirs.pc && std::equal(mine.iram.begin(), mine.iram.end(), theirs.iram.begin());
+}
+
 /// The habit a mismatch is, or null.
 const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
                       const Observed& theirs) {
@@ -356,22 +377,7 @@ const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
     if (!(tcon & 0x04)) level |= 0x08;
     if (tcon != other && ((tcon ^ other) & ~level) == 0) return &kHabits[3];
   }
-  {
-    // Only the timers' counts and overflow flags differ.
-    bool timers_only = true, any = false;
-    for (int i = 0; i < 128 && timers_only; ++i) {
-      std::uint8_t diff = mine.sfr[i] ^ theirs.sfr[i];
-      if (i == 0x50) diff &= 0xFE;
-      if (!diff) continue;
-      any = true;
-      const int address = i + 0x80;
-      const bool count = (address >= 0x8A && address <= 0x8D) || address == 0xCC || address == 0xCD;
-      const bool flags = (address == 0x88 && !(diff & 0x5F)) || (address == 0xC8 && !(diff & 0x7F));
-      timers_only = count || flags;
-    }
-    if (any && timers_only && mine.pc == theirs.pc && std::equal(mine.iram.begin(), mine.iram.end(), theirs.iram.begin()))
-      return &kHabits[4];
-  }
+  if (timers_only(mine, theirs)) return &kHabits[4];
   {
     bool serial_only = mine.pc == theirs.pc, any = false;
     for (int i = 0; i < 128 && serial_only; ++i) {
@@ -401,15 +407,22 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   Generator generator{std::mt19937_64(seed)};
   const std::vector<std::uint8_t> code = generator.stream();
 
-  // The machine first: how many steps, which external RAM each one wrote.
+  // The machine first: its steps in groups, one group to each step of s51
+  // (an instruction after which the machine enters an interrupt goes with
+  // the routine's first instruction, as s51 steps them), and the external
+  // RAM each group wrote.
   auto mine = std::make_unique<State>();
   mine->code.fill(0xFF);
   std::copy(code.begin(), code.end(), mine->code.begin());
   tarnel::sim::reset(*mine);
   const auto start = std::make_unique<State>(*mine);
-  std::vector<std::vector<std::uint16_t>> written(static_cast<std::size_t>(length));
-  int steps = 0;
-  for (; steps < length; ++steps) {
+  struct Group {
+    int steps = 0;
+    std::vector<std::uint16_t> written;
+  };
+  std::vector<Group> groups;
+  Group group;
+  for (int i = 0; i < length; ++i) {
     if (tarnel::sim::jumps_to_itself(*mine, mine->pc) || mine->code[mine->pc] == 0xA5) break;
     const std::uint8_t op = mine->code[mine->pc];
     std::uint16_t address = 0;
@@ -417,10 +430,15 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     if (op == 0xF0) address = static_cast<std::uint16_t>(mine->sfr[0x03] << 8 | mine->sfr[0x02]);
     if (op == 0xF2 || op == 0xF3)
       address = static_cast<std::uint16_t>(mine->sfr[0x20] << 8 | mine->iram[(mine->sfr[0x50] & 0x18) + (op & 1)]);
-    tarnel::sim::step(*mine);
-    if (movx_write) written[static_cast<std::size_t>(steps)].push_back(address);
+    const tarnel::sim::StepResult result = tarnel::sim::step(*mine);
+    if (movx_write) group.written.push_back(address);
+    ++group.steps;
+    if (result.cycles > tarnel::sim::cycle_table()[op]) continue;  // entered an interrupt
+    groups.push_back(std::move(group));
+    group = Group{};
   }
-  if (steps == 0) return true;
+  if (groups.empty()) return true;
+  const int steps = static_cast<int>(groups.size());
 
   const fs::path hex = work / "stream.hex", commands = work / "commands.txt", output = work / "s51.txt";
   std::ofstream(hex) << intel_hex(code);
@@ -429,7 +447,8 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     c << "file \"" << hex.string() << "\"\nfill iram 0 0xff 0\nfill xram 0 0xffff 0\n";
     for (int i = 0; i < steps; ++i) {
       c << "step\ndi 0 0xff\nds 0x80 0xff\n";
-      for (std::uint16_t address : written[static_cast<std::size_t>(i)]) c << "dx " << address << " " << address << "\n";
+      for (std::uint16_t address : groups[static_cast<std::size_t>(i)].written)
+        c << "dx " << address << " " << address << "\n";
     }
     c << "quit\n";
   }
@@ -445,11 +464,10 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   std::ifstream in(output);
   const std::vector<Observed> observed = parse_s51(in);
 
-  // Then both, instruction by instruction.
+  // Then both, instruction by instruction (group by group).
   auto s = std::make_unique<State>(*start);
   auto before = std::make_unique<State>();
-  std::uint64_t s51_ticks = 0;
-  int since_entry = 100;
+  std::uint64_t s51_ticks = 0, entries = 0;
   ++totals.streams;
   for (int i = 0; i < steps; ++i) {
     if (static_cast<std::size_t>(i) >= observed.size()) {
@@ -457,25 +475,36 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
                    observed.size());
       return false;
     }
-    *before = *s;
-    const std::uint8_t op = s->code[s->pc];
-    const tarnel::sim::StepResult result = tarnel::sim::step(*s);
-    s51_ticks += observed[static_cast<std::size_t>(i)].ticks;
-    const bool entered = result.cycles > tarnel::sim::cycle_table()[op];
-    if (entered) {  // interrupt_on_the_vector: compare after the routine's first instruction
-      ++totals.entries;
-      since_entry = 0;
-      continue;
+    bool entered = false;
+    std::uint8_t op = 0;
+    for (int k = 0; k < groups[static_cast<std::size_t>(i)].steps; ++k) {
+      *before = *s;
+      op = s->code[s->pc];
+      const tarnel::sim::StepResult result = tarnel::sim::step(*s);
+      if (result.cycles > tarnel::sim::cycle_table()[op]) {
+        entered = true;
+        ++entries;
+        ++totals.entries;
+      }
     }
-    ++since_entry;
+    s51_ticks += observed[static_cast<std::size_t>(i)].ticks;
     Observed at = observed[static_cast<std::size_t>(i)];
     at.ticks = s51_ticks;
-    const std::string diff = difference(*s, at, s->cycles);
+    // interrupt_call_cycles: s51 counts the call to a vector as one cycle.
+    const std::string diff = difference(*s, at, s->cycles - entries);
     if (diff.empty()) {
-      ++totals.compared;
+      totals.compared += static_cast<std::uint64_t>(groups[static_cast<std::size_t>(i)].steps);
       continue;
     }
-    if (since_entry <= 2) {
+    if (entered && timers_only(*s, at)) {
+      // interrupt_call_cycles: the timers counted the call's second cycle,
+      // which s51 does not have; they take s51's counts and go on.
+      for (int address : {0x88, 0x8A, 0x8B, 0x8C, 0x8D, 0xC8, 0xCC, 0xCD}) s->sfr[address - 0x80] = at.sfr[address - 0x80];
+      ++totals.habits["interrupt_call_cycles"];
+      totals.compared += static_cast<std::uint64_t>(groups[static_cast<std::size_t>(i)].steps);
+      continue;
+    }
+    if (entered) {
       ++totals.habits["interrupt_on_the_vector"];
       return true;
     }
@@ -527,7 +556,7 @@ int main(int argc, char** argv) {
   std::printf("%llu instructions compared in %llu streams (seed %llu)\n", static_cast<unsigned long long>(totals.compared),
               static_cast<unsigned long long>(totals.streams), static_cast<unsigned long long>(seed));
   std::printf("  interrupts entered: %llu\n", static_cast<unsigned long long>(totals.entries));
-  std::printf("streams ended early, at a case kept out of the comparison:\n");
+  std::printf("streams ended early (or, for interrupt_call_cycles, timers taken over) at a case kept out of the comparison:\n");
   for (const Habit& habit : kHabits)
     std::printf("  %s: %llu  (%s)\n", habit.name, static_cast<unsigned long long>(totals.habits[habit.name]), habit.what);
   return ok ? 0 : 1;
