@@ -82,7 +82,9 @@ constexpr Habit kHabits[] = {
     {"interrupt_on_the_vector",
      "s51 steps the instruction after which an interrupt is entered, the call and the routine's first "
      "instruction as one; the comparison groups the machine's steps the same way. A difference in a "
-     "group with a call ends the stream."},
+     "group with a call or in the three after it, or with interrupts on and s51 at a vector within four "
+     "steps (where s51 entered the interrupt an instruction earlier or later than the machine), ends "
+     "the stream."},
 };
 
 // ---------------------------------------------------------------------------
@@ -468,6 +470,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   auto s = std::make_unique<State>(*start);
   auto before = std::make_unique<State>();
   std::uint64_t s51_ticks = 0, entries = 0;
+  int since_entry = 100;  // groups since the last with a call
   ++totals.streams;
   for (int i = 0; i < steps; ++i) {
     if (static_cast<std::size_t>(i) >= observed.size()) {
@@ -487,6 +490,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
         ++totals.entries;
       }
     }
+    since_entry = entered ? 0 : since_entry + 1;
     s51_ticks += observed[static_cast<std::size_t>(i)].ticks;
     Observed at = observed[static_cast<std::size_t>(i)];
     at.ticks = s51_ticks;
@@ -504,7 +508,15 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
       totals.compared += static_cast<std::uint64_t>(groups[static_cast<std::size_t>(i)].steps);
       continue;
     }
-    if (entered) {
+    // With interrupts on, s51 at a vector within four of its steps of this
+    // one, or the machine's call there, stands for an entry an instruction
+    // apart.
+    bool near_entry = since_entry <= 3;
+    if ((before->sfr[0x28] & 0x80) && !near_entry) {
+      for (int k = std::max(0, i - 4); k <= i + 4 && static_cast<std::size_t>(k) < observed.size(); ++k)
+        near_entry = near_entry || (observed[static_cast<std::size_t>(k)].pc >= 0x0004 && observed[static_cast<std::size_t>(k)].pc <= 0x002E);
+    }
+    if (near_entry) {
       ++totals.habits["interrupt_on_the_vector"];
       return true;
     }

@@ -96,6 +96,45 @@ TEST(Machine, ResetStateIsTheDataSheets) {
   EXPECT_EQ(sfr_of(*s, sfr::PSW), 0);
 }
 
+TEST(Machine, The8051HasNoUpperRam) {
+  // MOV R0,#90h; MOV @R0,#3Ch; MOV A,@R0; MOV SP,#7Fh; PUSH B; POP ACC
+  const std::vector<std::uint8_t> code = {0x78, 0x90, 0x76, 0x3C, 0xE6, 0x75, 0x81, 0x7F, 0xC0, 0xF0, 0xD0, 0xE0};
+  auto s = machine(code, Chip::i8051);
+  for (int i = 0; i < 3; ++i) step(*s);
+  EXPECT_EQ(sfr_of(*s, sfr::ACC), 0xFF);
+  EXPECT_EQ(s->iram[0x90], 0x00);
+  for (int i = 0; i < 3; ++i) step(*s);
+  EXPECT_EQ(sfr_of(*s, sfr::ACC), 0xFF);  // the push to 80h went nowhere
+  EXPECT_EQ(sfr_of(*s, sfr::SP), 0x7F);
+  auto t = machine(code, Chip::i8052);
+  for (int i = 0; i < 3; ++i) step(*t);
+  EXPECT_EQ(sfr_of(*t, sfr::ACC), 0x3C);
+}
+
+TEST(Machine, InterruptWaitsOneInstructionAfterAWriteToIe) {
+  // SETB TF0 (flag already up); MOV IE,#82h; NOP; NOP: the call comes after the first NOP
+  auto s = machine({0xD2, 0x8D, 0x75, 0xA8, 0x82, 0x00, 0x00});
+  step(*s);
+  EXPECT_EQ(step(*s).cycles, 2);  // MOV IE,#82h: no call yet
+  EXPECT_EQ(s->pc, 5);
+  EXPECT_EQ(step(*s).cycles, 3);  // NOP and the call
+  EXPECT_EQ(s->pc, 0x000B);
+}
+
+TEST(Machine, HighLevelInterruptsALowOne) {
+  // IP: timer 1 high. TF0 and TF1 up, EA, ET0, ET1: the high one first, then
+  // none while it runs.
+  auto s = machine({0x75, 0xB8, 0x08, 0x75, 0x88, 0xA0, 0x75, 0xA8, 0x8A, 0x00});
+  for (int i = 0; i < 3; ++i) step(*s);
+  EXPECT_EQ(s->pc, 9);  // held one instruction by the write to IE
+  step(*s);
+  EXPECT_EQ(s->pc, 0x001B);
+  EXPECT_EQ(s->in_service, 2);
+  s->code[0x1B] = 0x00;
+  step(*s);
+  EXPECT_EQ(s->pc, 0x001C);  // timer 0's low-level request waits
+}
+
 TEST(Machine, CyclesAreTheInstructionTables) {
   for (const isa::Instruction& i : isa::instructions()) {
     auto s = machine({i.opcode, 0x10, 0x20});  // no jump to itself
