@@ -389,12 +389,14 @@ bool Cpu::execute() {
   }
 }
 
-constexpr bool parity(std::uint8_t v) {
-  v ^= v >> 4;
-  v ^= v >> 2;
-  v ^= v >> 1;
-  return v & 1;
-}
+constexpr bool parity(std::uint8_t v) { return __builtin_parity(v); }
+
+// The opcodes that may jump to themselves: SJMP, LJMP and the AJMPs.
+constexpr std::array<bool, 256> kJumps = [] {
+  std::array<bool, 256> jumps{};
+  for (int op = 0; op < 256; ++op) jumps[op] = op == 0x80 || op == 0x02 || (op & 0x1F) == 0x01;
+  return jumps;
+}();
 
 }  // namespace
 
@@ -441,8 +443,7 @@ StepResult step(State& s) {
   static const std::array<std::uint8_t, 256>& cycles = cycle_table();
   const std::uint8_t op = s.code[s.pc];
   if (op == 0xA5) return {Event::error, 0};
-  if (!(s.sfr[sfr::IE - 0x80] & 0x80) && (op == 0x80 || op == 0x02 || (op & 0x1F) == 0x01) &&
-      jumps_to_itself(s, s.pc))
+  if (kJumps[op] && !(s.sfr[sfr::IE - 0x80] & 0x80) && jumps_to_itself(s, s.pc))
     return {Event::halt, 0};
   s.hold = false;
   // The peripherals count the instruction's first cycle before it reads and

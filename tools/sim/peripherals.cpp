@@ -98,7 +98,7 @@ std::uint32_t count8(std::uint8_t& tl, std::uint32_t count, const std::uint8_t* 
 }
 
 /// Counts timer 0 or 1 (`n`) in its mode 0, 1 or 2; returns the overflows.
-std::uint32_t count_timer(State& s, int n, std::uint32_t count) {
+[[gnu::always_inline]] inline std::uint32_t count_timer(State& s, int n, std::uint32_t count) {
   std::uint8_t& tl = at(s, n ? sfr::TL1 : sfr::TL0);
   std::uint8_t& th = at(s, n ? sfr::TH1 : sfr::TH0);
   const int mode = (at(s, sfr::TMOD) >> (n * 4)) & 3;
@@ -128,7 +128,7 @@ bool timer_runs(State& s, int n) {
 
 /// Timers 0 and 1 for `cycles` machine cycles, `edges0` and `edges1`
 /// falling edges on T0 and T1.
-void timers01(State& s, std::uint32_t cycles, std::uint32_t edges0, std::uint32_t edges1) {
+[[gnu::always_inline]] inline void timers01(State& s, std::uint32_t cycles, std::uint32_t edges0, std::uint32_t edges1) {
   const std::uint8_t tmod = at(s, sfr::TMOD);
   const int mode0 = tmod & 3, mode1 = (tmod >> 4) & 3;
   std::uint8_t& tcon = at(s, sfr::TCON);
@@ -201,7 +201,7 @@ void timer2(State& s, std::uint32_t cycles, std::uint32_t edges, std::uint32_t e
 
 /// The external interrupt pins: a falling edge (ITn 1) or a low level
 /// (ITn 0) requests the interrupt.
-void external_interrupts(State& s, std::uint8_t p3, std::uint8_t fell) {
+[[gnu::always_inline]] inline void external_interrupts(State& s, std::uint8_t p3, std::uint8_t fell) {
   std::uint8_t& tcon = at(s, sfr::TCON);
   if (tcon & IT0) {
     if (fell & 0x04) tcon |= IE0;
@@ -286,7 +286,7 @@ void advance(State& s, std::uint32_t cycles) {
   if ((at(s, sfr::TCON) & (TR0 | TR1)) || (at(s, sfr::TMOD) & 0x03) == 0x03)
     timers01(s, cycles, (fell3 >> 4) & 1, (fell3 >> 5) & 1);
   if (has_timer2(s) && (at(s, sfr::T2CON) & (TR2 | EXEN2))) timer2(s, cycles, fell1 & 1, (fell1 >> 1) & 1);
-  if (s.serial.tx_left || s.serial.rx_left || !s.serial_in.empty()) {
+  if (s.serial.tx_left || s.serial.rx_left || ((at(s, sfr::SCON) & REN) && !s.serial_in.empty())) {
     serial_ticks(s, 0, cycles);
     s.clock_phase += cycles * 12;
     serial_ticks(s, 1, s.clock_phase);
