@@ -197,6 +197,33 @@ TEST(Machine, SerialByteIsSentAfterItsFrame) {
   EXPECT_TRUE(sfr_of(*s, sfr::SCON) & 0x02);
 }
 
+TEST(Machine, Timer2ClocksTheSerialPort) {
+  // Timer 2 as the baud rate generator, RCAP2 FFFAh: six oscillator halves, one
+  // machine cycle an overflow, 16 overflows a bit, a 10-bit frame in 160 cycles.
+  // MOV SCON,#40h; MOV RCAP2H,#0FFh; MOV RCAP2L,#0FAh; MOV TH2,#0FFh; MOV TL2,#0FAh;
+  // MOV T2CON,#34h; MOV SBUF,#5Ah; JNB TI,$
+  auto s = machine({0x75, 0x98, 0x40, 0x75, 0xCB, 0xFF, 0x75, 0xCA, 0xFA, 0x75, 0xCD, 0xFF, 0x75, 0xCC, 0xFA, 0x75,
+                    0xC8, 0x34, 0x75, 0x99, 0x5A, 0x30, 0x99, 0xFD});
+  for (int i = 0; i < 7; ++i) step(*s);
+  const std::uint64_t sent_at = s->cycles;
+  while (s->serial_out.empty() && s->cycles < sent_at + 1000) ASSERT_EQ(step(*s).event, Event::ok);
+  EXPECT_EQ(s->serial_out, "Z");
+  EXPECT_GE(s->cycles - sent_at, 158u);
+  EXPECT_LE(s->cycles - sent_at, 162u);
+  EXPECT_EQ(sfr_of(*s, sfr::T2CON) & 0x80, 0);  // no TF2 as a baud rate generator
+}
+
+TEST(Machine, Timer2CapturesOnT2ex) {
+  // MOV T2CON,#0Dh (EXEN2, TR2, capture); NOP; then a falling edge on T2EX (P1.1)
+  auto s = machine({0x75, 0xC8, 0x0D, 0x00, 0x00, 0x00});
+  step(*s);
+  step(*s);
+  s->pins[1] = 0xFD;
+  step(*s);
+  EXPECT_TRUE(sfr_of(*s, sfr::T2CON) & 0x40);  // EXF2
+  EXPECT_EQ(sfr_of(*s, sfr::RCAP2L), 0x02);  // the count when the edge came: MOV T2CON's second cycle, the NOP
+}
+
 TEST(Machine, ReceivedByteSetsRi) {
   // MOV SCON,#50h; MOV TMOD,#20h; MOV TH1,#0FFh; SETB TR1; JNB RI,$; MOV A,SBUF
   auto s = machine({0x75, 0x98, 0x50, 0x75, 0x89, 0x20, 0x75, 0x8D, 0xFF, 0xD2, 0x8E, 0x30, 0x98, 0xFD, 0xE5, 0x99});
