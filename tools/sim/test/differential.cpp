@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -401,6 +402,7 @@ const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
 
 struct Totals {
   std::uint64_t compared = 0, streams = 0, entries = 0;
+  std::array<std::uint64_t, 256> opcodes{};  // instructions compared, by opcode
   std::map<std::string, std::uint64_t> habits;
 };
 
@@ -480,9 +482,12 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     }
     bool entered = false;
     std::uint8_t op = 0;
-    for (int k = 0; k < groups[static_cast<std::size_t>(i)].steps; ++k) {
+    std::array<std::uint8_t, 4> ops{};
+    const int group_steps = groups[static_cast<std::size_t>(i)].steps;
+    for (int k = 0; k < group_steps; ++k) {
       *before = *s;
       op = s->code[s->pc];
+      if (k < 4) ops[static_cast<std::size_t>(k)] = op;
       const tarnel::sim::StepResult result = tarnel::sim::step(*s);
       if (result.cycles > tarnel::sim::cycle_table()[op]) {
         entered = true;
@@ -496,8 +501,12 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     at.ticks = s51_ticks;
     // interrupt_call_cycles: s51 counts the call to a vector as one cycle.
     const std::string diff = difference(*s, at, s->cycles - entries);
+    const auto count = [&] {
+      totals.compared += static_cast<std::uint64_t>(group_steps);
+      for (int k = 0; k < group_steps && k < 4; ++k) ++totals.opcodes[ops[static_cast<std::size_t>(k)]];
+    };
     if (diff.empty()) {
-      totals.compared += static_cast<std::uint64_t>(groups[static_cast<std::size_t>(i)].steps);
+      count();
       continue;
     }
     if (entered && timers_only(*s, at)) {
@@ -505,7 +514,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
       // which s51 does not have; they take s51's counts and go on.
       for (int address : {0x88, 0x8A, 0x8B, 0x8C, 0x8D, 0xC8, 0xCC, 0xCD}) s->sfr[address - 0x80] = at.sfr[address - 0x80];
       ++totals.habits["interrupt_call_cycles"];
-      totals.compared += static_cast<std::uint64_t>(groups[static_cast<std::size_t>(i)].steps);
+      count();
       continue;
     }
     // With interrupts on, s51 at a vector within four of its steps of this
@@ -568,6 +577,14 @@ int main(int argc, char** argv) {
   std::printf("%llu instructions compared in %llu streams (seed %llu)\n", static_cast<unsigned long long>(totals.compared),
               static_cast<unsigned long long>(totals.streams), static_cast<unsigned long long>(seed));
   std::printf("  interrupts entered: %llu\n", static_cast<unsigned long long>(totals.entries));
+  int seen = 0;
+  std::uint64_t fewest = ~std::uint64_t{0};
+  for (int op = 0; op < 256; ++op) {
+    if (op == 0xA5) continue;
+    if (totals.opcodes[static_cast<std::size_t>(op)]) ++seen;
+    fewest = std::min(fewest, totals.opcodes[static_cast<std::size_t>(op)]);
+  }
+  std::printf("  opcodes compared: %d of 255, the rarest %llu times\n", seen, static_cast<unsigned long long>(fewest));
   std::printf("streams ended early (or, for interrupt_call_cycles, timers taken over) at a case kept out of the comparison:\n");
   for (const Habit& habit : kHabits)
     std::printf("  %s: %llu  (%s)\n", habit.name, static_cast<unsigned long long>(totals.habits[habit.name]), habit.what);
