@@ -151,3 +151,8 @@ echo
 echo "== make -j8 through tarnel.mk (tarnel-image) against a plain tarnel rule"
 cmake --build "$build" -j"$jobs" --target tarnel_image >/dev/null
 TARNEL=$tarnel TARNEL_IMAGE=${TARNEL_IMAGE:-$build/tools/image/tarnel-image} bash "$root/bench/image_make.sh"
+
+# The simulator against s51 on one long program (bench/sim.sh).
+echo
+echo "== the simulator: tarnel-sim and s51 on bench/sim_loop.a51"
+TARNEL_SIM=$build/tools/sim/tarnel-sim TARNEL=$build/tarnel TARNEL_PEAK_RSS=$rss "$root/bench/sim.sh"

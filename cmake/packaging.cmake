@@ -3,6 +3,7 @@
 #
 #   bin/tarnel                         the assembler
 #   bin/tarnel-lint                    the checker (tools/lint)
+#   bin/tarnel-sim                     the simulator (tools/sim)
 #   libexec/tarnel/tarnel-image        the helper of firmware builds
 #   share/cmake/tarnel/                find_package(tarnel): tarnel::tarnel, tarnel_add_image()
 #   share/tarnel/tarnel.mk             the same for GNU make

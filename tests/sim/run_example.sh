@@ -2,7 +2,9 @@
 # Assembles one example program, runs its image on the s51 simulator up to
 # the program's final loop, and compares what it leaves in internal RAM,
 # SFRs, external RAM and on the serial line with what its .expect file says:
-#   run_example.sh TARNEL EXAMPLES_DIR NAME.expect
+#   run_example.sh TARNEL EXAMPLES_DIR NAME.expect [TARNEL_SIM]
+# With TARNEL_SIM the program runs on tarnel-sim instead, from its source,
+# and the values come from its --dump.
 # Status 0: as expected; 1: not; 77: no simulator here (outside CI).
 #
 # The .expect file, one item a line, '#' to the end of a line is a comment:
@@ -21,6 +23,7 @@ set -euo pipefail
 tarnel=$(realpath "$1")
 examples=$(realpath "$2")
 expect=$(realpath "$3")
+tarnel_sim=${4:+$(realpath "$4")}
 
 missing=()
 for tool in s51 srec_cat; do command -v "$tool" >/dev/null || missing+=("$tool"); done
@@ -66,6 +69,26 @@ address=$(awk -v label="$final:" '{ text = substr($0, 41); sub(/^ +/, "", text) 
 bytes=$(od -An -tx1 -j $((16#$address)) -N2 "$program.bin" | tr -d ' ')
 [ "$bytes" = 80fe ] || fail "'$final' at $address is not SJMP \$ (bytes $bytes)"
 
+if [ -n "$tarnel_sim" ]; then
+  set +e
+  "$tarnel_sim" --break "0x$address" --steps "$steps" --dump dump.json "$program" >serial.out 2>sim.txt
+  sim_status=$?
+  set -e
+  [ $sim_status = 0 ] && grep -q '"reason": "break"' dump.json ||
+    fail "$program did not reach its final loop '$final' at $address within $steps steps (status $sim_status)"$'\n'"$(cat sim.txt)"
+  # The dump's memories as hexadecimal text, each from its first address.
+  field() { grep -o "\"$1\": \"[0-9a-f]*\"" dump.json | cut -d'"' -f4; }
+  declare -A memory_text=([iram]=$(field iram) [sfr]=$(field sfr) [xram]=$(field xram))
+  declare -A memory_base=([iram]=0 [sfr]=128 [xram]=0)
+  # Each expected range as od would print it, from the dump's hexadecimal text.
+  for i in "${!dumps[@]}"; do
+    read -r memory start values <<<"${dumps[$i]}"
+    count=$(wc -w <<<"$values")
+    text=${memory_text[$memory]}
+    offset=$(((16#$start - ${memory_base[$memory]}) * 2))
+    sed 's/../& /g' <<<"${text:$offset:$((count * 2))}" | xargs >"dump$i.txt"
+  done
+else
 srec_cat "$program.bin" -binary -o "$program.hex" -intel
 
 {
@@ -83,12 +106,17 @@ timeout 300 s51 -t 8051 -b -S out=serial.out "$program.hex" <commands.txt >s51.t
 
 grep -qi "^Stop at 0x0*$address: (104) Breakpoint" s51.txt ||
   fail "$program did not reach its final loop '$final' at $address within $steps steps"
+fi
 
 status=0
 for i in "${!dumps[@]}"; do
   read -r memory start values <<<"${dumps[$i]}"
   want=$(tr 'A-F' 'a-f' <<<"$values" | xargs)
-  got=$(od -An -v -tx1 "dump$i.bin" 2>/dev/null | xargs)
+  if [ -n "$tarnel_sim" ]; then
+    got=$(cat "dump$i.txt")
+  else
+    got=$(od -An -v -tx1 "dump$i.bin" 2>/dev/null | xargs)
+  fi
   if [ "$got" != "$want" ]; then
     echo "FAIL: $memory from $start: expected $want"
     echo "      $memory from $start: got      $got"
