@@ -65,7 +65,10 @@ no_tmp() { [[ -z $(find "$work" -name '*.tmp' -print -quit) ]] || fail "left $(f
 one_line() {  # every message of the helper's own stands on one line
   local own
   own=$(grep -c '^tarnel-image: ' <<<"$err_text")
-  [[ $(grep -vc '^tarnel-image: ' <<<"$err_text") == 0 && $own -ge 1 ]] || fail "lines of standard error not its own: $err_text"
+  # Its own lines, and tarnel's messages printed again for IDEs: a path of
+  # the source folder, a line and a column.
+  [[ $(grep -Evc "^tarnel-image: |^$src/[^:]*:[0-9]+:[0-9]+: (error|warning): " <<<"$err_text") == 0 && $own -ge 1 ]] ||
+    fail "lines of standard error not its own: $err_text"
 }
 
 row="a clean build, listing, HEX and dependency file"
@@ -145,6 +148,12 @@ helper "ulimit -f 4" -- --listing -o "$work/o-fsize" "$src/big.a51"
 expect 1 "no image is left"
 [[ $out_text == *"can't write file $work/o-fsize/big.bin: File too large"* ]] || fail "the console: $out_text"
 empty "$work/o-fsize"
+
+row="ulimit -f: the image is larger than the limit, with a dependency file as builds ask for"
+helper "ulimit -f 4" -- --listing --depfile "$work/o-fsize-d/big.d" -o "$work/o-fsize-d" "$src/big.a51"
+expect 1 "no image is left"
+[[ $out_text == *"can't write file $work/o-fsize-d/big.bin: File too large"* ]] || fail "the console: $out_text"
+empty "$work/o-fsize-d"
 
 row="ulimit -f: the HEX is larger than the limit"
 helper "ulimit -f 1" -- --hex -o "$work/o-hexsize" "$src/hexbig.a51"
