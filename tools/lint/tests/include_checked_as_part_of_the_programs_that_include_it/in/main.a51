@@ -1,0 +1,2 @@
+.include "inc/util.inc"
+start:  NOP

@@ -1,0 +1,2 @@
+.include "inc/nested.inc"
+start:  SJMP start
