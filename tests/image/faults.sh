@@ -71,6 +71,13 @@ one_line() {  # every message of the helper's own stands on one line
     fail "lines of standard error not its own: $err_text"
 }
 
+row="--help prints the usage and what the options do, on standard output"
+helper -- --help
+[[ $status == 0 && -z $err_text ]] || fail "status $status, stderr: $err_text"
+for option in --listing --hex --map --check --werror --depfile; do
+  [[ $out_text == *"$option"* ]] || fail "the help does not name $option: $out_text"
+done
+
 row="a clean build, listing, HEX and dependency file"
 helper -- --listing --hex --depfile "$work/o1/good.d" -o "$work/o1" "$src/good.a51"
 expect 0 ""

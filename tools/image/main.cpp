@@ -292,8 +292,11 @@ struct Counts {
 // checker's warnings among them; control characters of the source escaped.
 Counts report(const Options& options, const Paths& paths, const tarnel::face::Result& result) {
   using tarnel::check::Severity;
-  const std::vector<std::string> names = message_paths(result.record, paths);
   Counts counts;
+  // A clean run without --check has nothing to print: the checker's walk
+  // over every line, which would double the helper's time, is skipped.
+  if (!options.check && result.record.diagnostics.empty() && result.record.stopped.empty()) return counts;
+  const std::vector<std::string> names = message_paths(result.record, paths);
   std::fflush(stdout);
   for (const tarnel::check::Finding& finding : tarnel::check::check(result, sources_of(paths))) {
     const bool error = finding.severity == Severity::error;
