@@ -46,8 +46,7 @@ const MapCase kMapCases[] = {
      "  0000h - 0002h  3 bytes\n"
      "  0010h - 0010h  1 byte\n"
      "  4 bytes of code in an image of 17 bytes\n"},
-    {"no names and no code",
-     "; nothing\n",
+    {"no names and no code", "; nothing\n",
      "Labels by address\n"
      "  Name  Value  Kind   Defined at\n"
      "  (none)\n"

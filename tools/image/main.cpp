@@ -227,7 +227,8 @@ bool prepare(const Paths& paths) {
   }
   // An output that is a link is replaced, not written through: the build
   // tree's files are the helper's own.
-  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.map, paths.link}) fs::remove(name, error);
+  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.map, paths.link})
+    fs::remove(name, error);
   fs::create_symlink(fs::absolute(paths.source), paths.link, error);
   if (error) {
     complain("cannot make the link " + paths.link + ": " + error.message());
@@ -240,7 +241,8 @@ bool prepare(const Paths& paths) {
 // a dependency file that the helper wrote.
 void remove_outputs(const Paths& paths, const std::string& depfile) {
   std::error_code ignored;
-  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.map, paths.link}) fs::remove(name, ignored);
+  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.map, paths.link})
+    fs::remove(name, ignored);
   if (depfile.empty()) return;
   const fs::file_status status = fs::symlink_status(depfile, ignored);
   if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(depfile, ignored);
@@ -304,8 +306,8 @@ Counts report(const Options& options, const Paths& paths, const tarnel::face::Re
     (error ? counts.errors : counts.warnings) += 1;
     const bool known = finding.file >= 0 && finding.file < static_cast<int>(names.size());
     const std::string& path = known ? names[static_cast<std::size_t>(finding.file)] : paths.source;
-    const std::string line = path + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) +
-                             ": " + (error ? "error" : "warning") + ": " + finding.message;
+    const std::string line = path + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+                             (error ? "error" : "warning") + ": " + finding.message;
     std::fprintf(stderr, "%s\n", printable(line).c_str());
   }
   std::fflush(stderr);
@@ -389,8 +391,7 @@ int main(int argc, char** argv) {
     return fail(paths.source + ": tarnel ended with status " + std::to_string(result.status) + "; no image is left",
                 result.status < 256 ? result.status : 1);
   if (counts.errors > 0)
-    return fail(paths.source + ": the checker found " + count(counts.errors, "error") + "; no image is left",
-                1);
+    return fail(paths.source + ": the checker found " + count(counts.errors, "error") + "; no image is left", 1);
   if (options.werror && counts.warnings > 0)
     return fail(paths.source + ": " + count(counts.warnings, "warning") +
                     " of the checker, errors with --werror; no image is left",

@@ -82,7 +82,8 @@ std::string code_table(const face::Record& record, std::size_t image_size) {
   const int digits = image_size > 0x10000 ? 5 : 4;
   std::size_t total = 0;
   for (const Range& range : *code) {
-    text += "  " + hex(range.begin, digits) + " - " + hex(range.end - 1, digits) + "  " + bytes(range.end - range.begin) + "\n";
+    text += "  " + hex(range.begin, digits) + " - " + hex(range.end - 1, digits) + "  " +
+            bytes(range.end - range.begin) + "\n";
     total += range.end - range.begin;
   }
   if (code->empty()) text += "  (none)\n";
@@ -101,8 +102,9 @@ std::string map_text(const face::Record& record, const std::vector<std::string>&
   std::stable_sort(by_address.begin(), by_address.end(), [](const Row* a, const Row* b) {
     return std::tie(a->address, a->name, a->order) < std::tie(b->address, b->name, b->order);
   });
-  std::stable_sort(by_name.begin(), by_name.end(),
-                   [](const Row* a, const Row* b) { return std::tie(a->name, a->order) < std::tie(b->name, b->order); });
+  std::stable_sort(by_name.begin(), by_name.end(), [](const Row* a, const Row* b) {
+    return std::tie(a->name, a->order) < std::tie(b->name, b->order);
+  });
   return table("Labels by address", by_address) + "\n" + table("Labels and EQU names by name", by_name) + "\n" +
          code_table(record, image_size);
 }
