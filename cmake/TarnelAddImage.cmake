@@ -1,4 +1,5 @@
-# tarnel_add_image(<target> <main-source> [LISTING] [HEX] [WORKING_DIRECTORY <folder>])
+# tarnel_add_image(<target> <main-source> [LISTING] [HEX] [MAP] [CHECK [WERROR]]
+#                  [WORKING_DIRECTORY <folder>])
 #
 # Adds the target <target>, built by default, that assembles <main-source>
 # (".a51" is added to a file name without a dot, as tarnel does) into
@@ -16,14 +17,22 @@
 # output that is a link is replaced by a file of its own, never written
 # through.
 #
-# The target's properties TARNEL_IMAGE, TARNEL_LISTING and TARNEL_HEX hold
-# the outputs' paths (empty when not made).
+# MAP writes NAME.map beside the image: every label and EQU name with its
+# value, kind, file and line, by address and by name, and the code ranges.
+# CHECK runs the checker of tarnel-lint on the same assembly: its warnings
+# print in the build log, and with WERROR (which implies CHECK) they fail
+# the build as errors do. Every message of the assembler is printed again
+# as path:line:column: error: message, which IDEs open.
+#
+# The target's properties TARNEL_IMAGE, TARNEL_LISTING, TARNEL_HEX and
+# TARNEL_MAP hold the outputs' paths (empty when not made).
 function(tarnel_add_image target source)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "LISTING;HEX" "WORKING_DIRECTORY" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "LISTING;HEX;MAP;CHECK;WERROR" "WORKING_DIRECTORY" "")
   if(arg_UNPARSED_ARGUMENTS OR arg_KEYWORDS_MISSING_VALUES)
     message(FATAL_ERROR "tarnel_add_image(${target} ${source}): unknown or incomplete arguments "
                         "${arg_UNPARSED_ARGUMENTS} ${arg_KEYWORDS_MISSING_VALUES}; "
-                        "usage: tarnel_add_image(<target> <main-source> [LISTING] [HEX] [WORKING_DIRECTORY <folder>])")
+                        "usage: tarnel_add_image(<target> <main-source> [LISTING] [HEX] [MAP] [CHECK [WERROR]] "
+                        "[WORKING_DIRECTORY <folder>])")
   endif()
   get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(name "${source}" NAME)
@@ -41,6 +50,7 @@ function(tarnel_add_image target source)
   set(image "${out}/${stem}.bin")
   set(listing "")
   set(hex "")
+  set(map "")
   set(options "")
   if(arg_LISTING)
     set(listing "${out}/${stem}.lst")
@@ -55,15 +65,25 @@ function(tarnel_add_image target source)
     set(hex "${out}/${stem}.hex")
     list(APPEND options --hex --srec-cat "${TARNEL_SREC_CAT}")
   endif()
+  if(arg_MAP)
+    set(map "${out}/${stem}.map")
+    list(APPEND options --map)
+  endif()
+  if(arg_WERROR)
+    list(APPEND options --werror)
+  elseif(arg_CHECK)
+    list(APPEND options --check)
+  endif()
 
   add_custom_command(
-    OUTPUT "${image}" ${listing} ${hex}
+    OUTPUT "${image}" ${listing} ${hex} ${map}
     COMMAND tarnel::image --dir "${folder}" ${options}
             --depfile "${out}/${stem}.d" -o "${out}" "${source}"
     DEPENDS "${source}" "$<TARGET_FILE:tarnel::image>"
     DEPFILE "${out}/${stem}.d"
     COMMENT "Assembling ${name} with tarnel"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS "${image}" ${listing} ${hex})
-  set_target_properties(${target} PROPERTIES TARNEL_IMAGE "${image}" TARNEL_LISTING "${listing}" TARNEL_HEX "${hex}")
+  add_custom_target(${target} ALL DEPENDS "${image}" ${listing} ${hex} ${map})
+  set_target_properties(${target} PROPERTIES TARNEL_IMAGE "${image}" TARNEL_LISTING "${listing}" TARNEL_HEX "${hex}"
+                                             TARNEL_MAP "${map}")
 endfunction()

@@ -91,6 +91,7 @@ void FileWriter::remove() {
 
 void FileWriter::fail(int error, bool cut_short) {
   remove();
+  kept_ = nullptr;  // the file is gone: nothing more is kept, nor written at the end
   if (cut_short && partner_ && partner_->is_open()) partner_->remove();
   const char* reason = std::strerror(error);
   std::string message(std::strlen(cant_write_) + path_.size() + std::strlen(reason) + 1, '\0');

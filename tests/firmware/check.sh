@@ -9,6 +9,11 @@
 #   - an error planted in an included file (pass 1) or in the main source
 #     (pass 2) fails the build and leaves no image, listing or HEX, also on
 #     the build after it;
+#   - the map names every label and EQU name and the code ranges;
+#   - the build log shows each of tarnel's messages again as
+#     path:line:column: error: message, the path as the build runs, and
+#     the checker (CHECK, TARNEL_CHECK) shows warnings, which fail the build
+#     with WERROR (a table of cases);
 #   - HEX without srec_cat is refused when configuring, naming srecord;
 #   - tarnel-image refuses the source's own folder as its output folder, also
 #     for a source that is a link, and a failed assembly whose output goes to
@@ -82,10 +87,25 @@ check_outputs() {  # way, output folder, project
   if grep -Eq '^:.{6}0[24]' "$out/main.hex"; then
     fail "$way: main.hex has address records, which 16-bit code does not need"
   fi
+  check_map "$way" "$out/main.map"
+}
+
+# The map: labels by address, names by name, the code ranges as the HEX has them.
+check_map() {  # way, map
+  [[ -f $2 ]] || { fail "$1: $2 missing"; return; }
+  local want
+  for want in '^Labels by address$' '^  start +0030h +code +main\.a51:11$' '^  table +0041h +code +main\.a51:19$' \
+              '^  DELAY +[0-9]+ +equ +inc/board\.inc:[0-9]+$' '^  0030h - 0039h  10 bytes$' '^  0040h - 0044h  5 bytes$' \
+              '^  19 bytes of code in an image of 69 bytes$'; do
+    grep -Eq "$want" "$2" || { cat "$2"; fail "$1: the map has no line matching $want"; }
+  done
+  local addresses
+  addresses=$(sed -n '/^Labels by address/,/^$/p' "$2" | awk 'NR > 2 && NF {print $2}')
+  [[ $addresses == "$(sort <<<"$addresses")" ]] || fail "$1: the map's labels are not by address"
 }
 
 no_outputs() {  # way, output folder, what
-  for f in main.bin main.lst main.hex; do
+  for f in main.bin main.lst main.hex main.map; do
     [[ ! -e $2/$f ]] || fail "$1: $3 left $2/$f"
   done
 }
@@ -142,6 +162,8 @@ exercise() {  # way, project, output folder, build command...
   printf '        MOV A,\n' >>"$project/src/inc/pins.inc"
   if "$@" >"$log" 2>&1; then fail "$way: the build with a pass-1 error succeeded"; fi
   grep -q 'pins.inc line 3 : syntax error' "$log" || fail "$way: the build did not show tarnel's message"
+  grep -q "^${clickable}inc/pins.inc:3:[0-9]*: error: syntax error\$" "$log" ||
+    { cat "$log"; fail "$way: the build did not show the message as ${clickable}inc/pins.inc:3:column: error:"; }
   no_outputs "$way" "$out" "the failed build"
   if "$@" >"$log" 2>&1; then fail "$way: the build after the failed one succeeded"; fi
   no_outputs "$way" "$out" "the build after the failed one"
@@ -172,10 +194,12 @@ for generator in "${generators[@]}"; do
   fresh_project "$work/$way/project"
   cmake -S "$work/$way/project" -B "$work/$way/build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" \
     >"$work/$way.configure.log" 2>&1 || { cat "$work/$way.configure.log"; fail "$way: configuring failed"; continue; }
+  clickable="$work/$way/project/src/"  # CMake names the source by its absolute path
   exercise "$way" "$work/$way/project" "$work/$way/build/firmware" cmake --build "$work/$way/build"
 done
 
 fresh_project "$work/make/project"
+clickable=src/  # make names it relative to the project's folder, where make runs
 exercise make "$work/make/project" "$work/make/project/build" \
   make -C "$work/make/project" TARNEL_MK="$prefix/share/tarnel/tarnel.mk"
 
@@ -188,8 +212,62 @@ fresh_project "$work/with blanks/project"
 cmake -S "$work/with blanks/project" -B "$work/with blanks/build" -G "${generators[-1]}" \
   -DCMAKE_PREFIX_PATH="$blank_prefix" >"$work/$way.configure.log" 2>&1 ||
   { cat "$work/$way.configure.log"; fail "$way: configuring failed"; }
+clickable="$work/with blanks/project/src/"
 [[ -e "$work/with blanks/build/CMakeCache.txt" ]] &&
   exercise "$way" "$work/with blanks/project" "$work/with blanks/build/firmware" cmake --build "$work/with blanks/build"
+echo "== the checker in the build: CHECK and WERROR, TARNEL_CHECK and TARNEL_WERROR"
+# A value cut to a byte, which tarnel passes in silence: the build shows
+# tarnel-lint's warning with the path as the build runs, and fails on it
+# with WERROR only. Rows: way, options (CMake) or variables (make), whether
+# the build fails, whether the log shows the warning.
+check_cases=(
+  "cmake|LISTING HEX||shown-not"
+  "cmake|LISTING HEX CHECK||shown"
+  "cmake|LISTING HEX CHECK WERROR|fails|shown"
+  "cmake|LISTING HEX WERROR|fails|shown"
+  "make|TARNEL_CHECK=0||shown-not"
+  "make|||shown"
+  "make|TARNEL_WERROR=1|fails|shown"
+  "make|TARNEL_CHECK=0 TARNEL_WERROR=1|fails|shown"
+)
+n=0
+for row in "${check_cases[@]}"; do
+  IFS='|' read -r way options fails shown <<<"$row"
+  n=$((n + 1))
+  folder=$work/check-$n
+  fresh_project "$folder/project"
+  printf '        MOV A,#300\n' >>"$folder/project/src/main.a51"
+  warning=$(cd "$folder/project/src" && "$prefix/bin/tarnel-lint" main.a51 || true)
+  [[ $warning == *"warning: immediate 300"* ]] || { fail "check $n: tarnel-lint gives '$warning'"; continue; }
+  log=$folder/build.log
+  if [[ $way == cmake ]]; then
+    printf 'cmake_minimum_required(VERSION 3.20)\nproject(blinker LANGUAGES NONE)\nfind_package(tarnel REQUIRED)\n%s\n' \
+      "tarnel_add_image(firmware src/main.a51 $options)" >"$folder/project/CMakeLists.txt"
+    cmake -S "$folder/project" -B "$folder/build" -G "${generators[-1]}" -DCMAKE_PREFIX_PATH="$prefix" >"$log" 2>&1 ||
+      { cat "$log"; fail "check $n ($row): configuring failed"; continue; }
+    build=(cmake --build "$folder/build")
+    out=$folder/build/firmware
+    warning="$folder/project/src/$warning"
+  else
+    # shellcheck disable=SC2206
+    build=(make -C "$folder/project" TARNEL_MK="$prefix/share/tarnel/tarnel.mk" $options)
+    out=$folder/project/build
+    warning="src/$warning"
+  fi
+  if "${build[@]}" >"$log" 2>&1; then status=ok; else status=fails; fi
+  [[ $status == "${fails:-ok}" ]] || { cat "$log"; fail "check $n ($row): the build $status"; }
+  if [[ $shown == shown ]]; then
+    grep -qxF "$warning" "$log" || { cat "$log"; fail "check $n ($row): the log does not show $warning"; }
+  else
+    ! grep -q 'warning:' "$log" || { cat "$log"; fail "check $n ($row): the log shows a warning unasked"; }
+  fi
+  if [[ $status == fails ]]; then
+    [[ ! -e $out/main.bin ]] || fail "check $n ($row): the failed check left an image"
+  else
+    [[ -f $out/main.bin ]] || fail "check $n ($row): no image"
+  fi
+done
+
 echo "== make: a source named without .a51, as on tarnel's command line"
 printf 'include %s\nall: out/main.bin\n$(eval $(call tarnel_image,out,src/main,--listing))\n' \
   "$prefix/share/tarnel/tarnel.mk" >"$work/no-dot.mk"

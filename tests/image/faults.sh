@@ -65,8 +65,18 @@ no_tmp() { [[ -z $(find "$work" -name '*.tmp' -print -quit) ]] || fail "left $(f
 one_line() {  # every message of the helper's own stands on one line
   local own
   own=$(grep -c '^tarnel-image: ' <<<"$err_text")
-  [[ $(grep -vc '^tarnel-image: ' <<<"$err_text") == 0 && $own -ge 1 ]] || fail "lines of standard error not its own: $err_text"
+  # Its own lines, and tarnel's messages printed again for IDEs: a path of
+  # the source folder, a line and a column.
+  [[ $(grep -Evc "^tarnel-image: |^$src/[^:]*:[0-9]+:[0-9]+: (error|warning): " <<<"$err_text") == 0 && $own -ge 1 ]] ||
+    fail "lines of standard error not its own: $err_text"
 }
+
+row="--help prints the usage and what the options do, on standard output"
+helper -- --help
+[[ $status == 0 && -z $err_text ]] || fail "status $status, stderr: $err_text"
+for option in --listing --hex --map --check --werror --depfile; do
+  [[ $out_text == *"$option"* ]] || fail "the help does not name $option: $out_text"
+done
 
 row="a clean build, listing, HEX and dependency file"
 helper -- --listing --hex --depfile "$work/o1/good.d" -o "$work/o1" "$src/good.a51"
@@ -145,6 +155,12 @@ helper "ulimit -f 4" -- --listing -o "$work/o-fsize" "$src/big.a51"
 expect 1 "no image is left"
 [[ $out_text == *"can't write file $work/o-fsize/big.bin: File too large"* ]] || fail "the console: $out_text"
 empty "$work/o-fsize"
+
+row="ulimit -f: the image is larger than the limit, with a dependency file as builds ask for"
+helper "ulimit -f 4" -- --listing --depfile "$work/o-fsize-d/big.d" -o "$work/o-fsize-d" "$src/big.a51"
+expect 1 "no image is left"
+[[ $out_text == *"can't write file $work/o-fsize-d/big.bin: File too large"* ]] || fail "the console: $out_text"
+empty "$work/o-fsize-d"
 
 row="ulimit -f: the HEX is larger than the limit"
 helper "ulimit -f 1" -- --hex -o "$work/o-hexsize" "$src/hexbig.a51"

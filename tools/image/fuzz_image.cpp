@@ -4,8 +4,9 @@
 // the sources may include. Of each run, the code ranges must cover the image
 // exactly but its ORG fill, sorted and apart; the included files must be
 // files of the run, each once; the dependency file must hold one line per
-// name, or refuse a name that has a control character; and a printed name
-// must hold none.
+// name, or refuse a name that has a control character; a printed name must
+// hold none; and the map must stand on lines without a control character,
+// one for each label and EQU definition in each of its two tables.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "driver/face.h"
 #include "image/code_ranges.h"
 #include "image/dependencies.h"
+#include "image/map_file.h"
 
 namespace {
 
@@ -86,6 +88,27 @@ void check_dependencies(const tarnel::face::Result& result) {
     if (has_control(tarnel::image::printable(diagnostic.message))) fail("a printed message with a control character");
 }
 
+void check_map(const tarnel::face::Result& result) {
+  std::vector<std::string> names;
+  for (const tarnel::face::File& file : result.record.files) names.push_back(file.name);
+  const std::string text = tarnel::image::map_text(result.record, names, result.image.size());
+  std::size_t rows = 0, at = 0;
+  bool in_table = false;
+  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string_view line(text.data() + at, end - at);
+    if (has_control(line)) fail("a map line with a control character");
+    if (line.rfind("  Name ", 0) == 0) {
+      in_table = true;
+    } else if (line.empty() || line.rfind("Code ranges", 0) == 0) {
+      in_table = false;
+    } else if (in_table && line != "  (none)") {
+      ++rows;
+    }
+  }
+  if (at != text.size()) fail("a map that does not end with a newline");
+  if (rows != 2 * result.record.labels.size() + result.record.equs.size()) fail("a map row lost or added");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,5 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tarnel::face::Result result = tarnel::face::assemble(request, console);
   check_ranges(result);
   check_dependencies(result);
+  check_map(result);
   return 0;
 }

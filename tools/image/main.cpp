@@ -2,8 +2,10 @@
 // in this process, in the folder its include names are relative to, on a
 // link to the source placed in the output folder, so the outputs land there
 // under the names tarnel gives them and the source tree is never written.
-// The dependency file and the HEX ranges come from the record of that run.
-// A failed assembly leaves nothing in the output folder.
+// The dependency file, the HEX ranges and the map come from the record of
+// that run; its messages, and with --check the checker's findings, are
+// printed again in the form IDEs open. A failed assembly, or a check that
+// fails, leaves nothing in the output folder.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,10 +22,12 @@
 
 #include "base/console.h"
 #include "base/messages.h"
+#include "check/check.h"
 #include "driver/face.h"
 #include "driver/file_names.h"
 #include "image/code_ranges.h"
 #include "image/dependencies.h"
+#include "image/map_file.h"
 
 namespace fs = std::filesystem;
 using tarnel::image::printable;
@@ -31,8 +35,19 @@ using tarnel::image::printable;
 namespace {
 
 const char kUsage[] =
-    "usage: tarnel-image [--dir FOLDER] [--listing] [--hex [--srec-cat PROGRAM]]\n"
-    "                    [--depfile FILE] -o OUTPUT_FOLDER SOURCE\n";
+    "usage: tarnel-image [--dir FOLDER] [--listing] [--hex [--srec-cat PROGRAM]] [--map]\n"
+    "                    [--check] [--werror] [--depfile FILE] -o OUTPUT_FOLDER SOURCE\n";
+const char kHelp[] =
+    "Assembles SOURCE as tarnel run in FOLDER (the source's folder by default)\n"
+    "would, its outputs in OUTPUT_FOLDER: NAME.bin, with --listing NAME.lst,\n"
+    "with --hex NAME.hex (Intel HEX without the ORG fill, by srec_cat), with\n"
+    "--map NAME.map (every label and EQU name, by address and by name, and the\n"
+    "code ranges). tarnel's console text is printed as tarnel prints it; each\n"
+    "of its messages is then printed again to standard error as\n"
+    "  path:line:column: error: message\n"
+    "with the path as this program names it. --check adds the warnings of\n"
+    "tarnel-lint in the same form; --werror (which implies --check) fails on\n"
+    "them. A failed assembly or check leaves none of the outputs.\n";
 
 struct Options {
   std::string srec_cat = "srec_cat";
@@ -42,6 +57,9 @@ struct Options {
   std::string source;
   bool listing = false;
   bool hex = false;
+  bool map = false;
+  bool check = false;
+  bool werror = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -69,6 +87,12 @@ std::optional<Options> parse(int argc, char** argv) {
       options.listing = true;
     } else if (arg == "--hex") {
       options.hex = true;
+    } else if (arg == "--map") {
+      options.map = true;
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (arg == "--werror") {
+      options.check = options.werror = true;
     } else if (!arg.empty() && arg[0] != '-' && options.source.empty()) {
       options.source = arg;
     } else {
@@ -158,6 +182,7 @@ struct Paths {
   std::string image;
   std::string listing;
   std::string hex;
+  std::string map;
 };
 
 Paths paths_of(const Options& options) {
@@ -170,6 +195,7 @@ Paths paths_of(const Options& options) {
   paths.image = paths.output + "/" + tarnel::output_name(file_name, ".bin");
   paths.listing = paths.output + "/" + tarnel::output_name(file_name, ".lst");
   paths.hex = paths.output + "/" + tarnel::output_name(file_name, ".hex");
+  paths.map = paths.output + "/" + tarnel::output_name(file_name, ".map");
   fs::path folder = options.folder.empty() ? fs::path(paths.source).parent_path() : fs::path(options.folder);
   paths.folder = (folder.empty() ? fs::path(".") : folder).string();
   return paths;
@@ -201,7 +227,8 @@ bool prepare(const Paths& paths) {
   }
   // An output that is a link is replaced, not written through: the build
   // tree's files are the helper's own.
-  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.link}) fs::remove(name, error);
+  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.map, paths.link})
+    fs::remove(name, error);
   fs::create_symlink(fs::absolute(paths.source), paths.link, error);
   if (error) {
     complain("cannot make the link " + paths.link + ": " + error.message());
@@ -214,22 +241,88 @@ bool prepare(const Paths& paths) {
 // a dependency file that the helper wrote.
 void remove_outputs(const Paths& paths, const std::string& depfile) {
   std::error_code ignored;
-  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.link}) fs::remove(name, ignored);
+  for (const std::string& name : {paths.image, paths.listing, paths.hex, paths.map, paths.link})
+    fs::remove(name, ignored);
   if (depfile.empty()) return;
   const fs::file_status status = fs::symlink_status(depfile, ignored);
   if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(depfile, ignored);
 }
 
+// Where the run reads its sources.
+tarnel::face::Sources sources_of(const Paths& paths) {
+  tarnel::face::Sources sources;
+  sources.folder = paths.folder;
+  sources.regular_only = true;
+  return sources;
+}
+
+// The name of each of the run's files as this process reaches it, for the
+// messages an IDE opens: the main source as the command line names it (not
+// the link the assembler was given), an included file where the run found
+// it (relative to the folder the build runs in, or absolute).
+std::vector<std::string> message_paths(const tarnel::face::Record& record, const Paths& paths) {
+  const std::string link = fs::absolute(paths.link).lexically_normal().string();
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < record.files.size(); ++i) {
+    const std::string& path = record.files[i].path;
+    names.push_back(i == 0 || path == link ? paths.source : path);
+  }
+  return names;
+}
+
+// The name of each file in the map: the main source's file name, an
+// included file as its .include names it (relative to the include folder),
+// so that the map does not depend on where the build tree is.
+std::vector<std::string> map_names(const tarnel::face::Record& record, const Paths& paths) {
+  const std::string link = fs::absolute(paths.link).lexically_normal().string();
+  const std::string main = fs::path(paths.source).filename().string();
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < record.files.size(); ++i)
+    names.push_back(i == 0 || record.files[i].path == link ? main : record.files[i].name);
+  return names;
+}
+
+std::string count(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+struct Counts {
+  int errors = 0;
+  int warnings = 0;
+};
+
+// The assembler's messages printed again to standard error, after its own
+// text, as path:line:column: error: message, and with --check the
+// checker's warnings among them; control characters of the source escaped.
+Counts report(const Options& options, const Paths& paths, const tarnel::face::Result& result) {
+  using tarnel::check::Severity;
+  Counts counts;
+  // A clean run without --check has nothing to print: the checker's walk
+  // over every line, which would double the helper's time, is skipped.
+  if (!options.check && result.record.diagnostics.empty() && result.record.stopped.empty()) return counts;
+  const std::vector<std::string> names = message_paths(result.record, paths);
+  std::fflush(stdout);
+  for (const tarnel::check::Finding& finding : tarnel::check::check(result, sources_of(paths))) {
+    const bool error = finding.severity == Severity::error;
+    if (!error && !options.check) continue;
+    (error ? counts.errors : counts.warnings) += 1;
+    const bool known = finding.file >= 0 && finding.file < static_cast<int>(names.size());
+    const std::string& path = known ? names[static_cast<std::size_t>(finding.file)] : paths.source;
+    const std::string line = path + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+                             (error ? "error" : "warning") + ": " + finding.message;
+    std::fprintf(stderr, "%s\n", printable(line).c_str());
+  }
+  std::fflush(stderr);
+  return counts;
+}
+
 // The assembler's run, its console text passed on to standard output as it
-// comes. The record is kept only when the dependency file or the HEX needs it.
+// comes. The record is kept: the messages printed again need it.
 tarnel::face::Result assemble(const Options& options, const Paths& paths) {
   tarnel::face::Request request;
   request.arguments.push_back(fs::absolute(paths.link).string());
   if (options.listing) request.arguments.push_back("l");
-  request.sources.folder = paths.folder;
-  request.sources.regular_only = true;
+  request.sources = sources_of(paths);
   request.outputs = tarnel::face::Outputs::files;
-  request.record = options.hex || !options.depfile.empty();
+  request.record = true;
   tarnel::Console console(stdout);
   tarnel::face::Result result = tarnel::face::assemble(request, console);
   if (!console.flush()) {
@@ -269,6 +362,11 @@ bool write_hex(const Options& options, const Paths& paths, const tarnel::face::R
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   std::optional<Options> parsed = parse(argc, argv);
   if (!parsed) {
     std::fputs(kUsage, stderr);
@@ -288,9 +386,16 @@ int main(int argc, char** argv) {
     complain(message);
     return status;
   };
+  const Counts counts = report(options, paths, result);
   if (result.status != 0)
     return fail(paths.source + ": tarnel ended with status " + std::to_string(result.status) + "; no image is left",
                 result.status < 256 ? result.status : 1);
+  if (counts.errors > 0)
+    return fail(paths.source + ": the checker found " + count(counts.errors, "error") + "; no image is left", 1);
+  if (options.werror && counts.warnings > 0)
+    return fail(paths.source + ": " + count(counts.warnings, "warning") +
+                    " of the checker, errors with --werror; no image is left",
+                1);
   if (!options.depfile.empty()) {
     tarnel::image::DependencyText depend =
         tarnel::image::dependency_text(paths.image, tarnel::image::included_files(result.record));
@@ -302,5 +407,13 @@ int main(int argc, char** argv) {
     if (!reason.empty()) return fail("cannot write " + options.depfile + ": " + reason + "; no image is left", 1);
   }
   if (options.hex && !write_hex(options, paths, result.record)) return fail("no image is left", 1);
+  if (options.map) {
+    std::error_code error;
+    const std::size_t size = fs::file_size(paths.image, error);
+    if (error) return fail("cannot read " + paths.image + ": " + error.message() + "; no image is left", 1);
+    const std::string text = tarnel::image::map_text(result.record, map_names(result.record, paths), size);
+    const std::string reason = write_file(paths.map, text);
+    if (!reason.empty()) return fail("cannot write " + paths.map + ": " + reason + "; no image is left", 1);
+  }
   return 0;
 }

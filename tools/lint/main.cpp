@@ -1,36 +1,118 @@
 // tarnel-lint FILE...: assembles each file as tarnel does, without writing
 // anything, and prints its errors and the checker's warnings in the form
 // editors and CI read. Exit status 1 when any error (or, with --werror,
-// any warning) was found, else 0.
+// any warning) was found, else 0. An include file is checked as part of the
+// programs that include it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "check/check.h"
 #include "driver/face.h"
+#include "lint/programs.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: tarnel-lint [--werror] FILE...\n";
+constexpr char kUsage[] = "usage: tarnel-lint [--werror] [-C DIR] FILE...\n";
 constexpr char kHelp[] =
     "Checks 8051 sources as tarnel assembles them and explains the traps it\n"
     "passes over in silence. Each FILE is assembled as 'tarnel FILE' would\n"
     "(\".a51\" added to a name without a dot, includes read from the current\n"
-    "folder); nothing is written. Findings are printed as\n"
+    "folder); nothing is written. A file that .a51 files of its folder, or\n"
+    "of DIR, include (directly or through other includes) is checked as part\n"
+    "of each of those programs. Findings are printed as\n"
     "  file:line:column: error: message\n"
     "  file:line:column: warning: message\n"
     "\n"
+    "  -C DIR, --directory DIR\n"
+    "             read FILE and the includes as tarnel run in DIR would, and\n"
+    "             name files from the current folder (DIR/inc/board.inc)\n"
     "  --werror   count warnings as errors\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "\n"
     "Exit status: 1 when an error was found, else 0; 2 for a wrong command line.\n";
 
+namespace fs = std::filesystem;
+using tarnel::check::Finding;
+using tarnel::check::Severity;
+
+struct Settings {
+  bool werror = false;
+  std::string directory;  // -C: where names resolve; "" for the current folder
+};
+
+std::string located(const std::string& name, const Finding& finding) {
+  return tarnel::face::escaped(name) + ":" + std::to_string(finding.line) + ":" + std::to_string(finding.column) + ": " +
+         (finding.severity == Severity::error ? "error" : "warning") + ": " + tarnel::face::escaped(finding.message);
+}
+
+// Prints the findings; true when one of them fails the run.
+bool print(const std::vector<std::string>& lines, const std::vector<Finding>& findings, const Settings& settings) {
+  bool failed = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::printf("%s\n", lines[i].c_str());
+    if (findings[i].severity == Severity::error || settings.werror) failed = true;
+  }
+  return failed;
+}
+
+// A program on its own: every finding, each file named as the assembler
+// names it, or with -C by its path from the current folder.
+bool lint_program(const std::string& file, const Settings& settings) {
+  tarnel::face::Request request = tarnel::face::request_for(file);
+  if (!settings.directory.empty()) request.sources.folder = settings.directory;
+  request.sources.regular_only = true;
+  const tarnel::face::Result result = tarnel::face::assemble(request);
+  const std::vector<Finding> findings = tarnel::check::check(result);
+  std::vector<std::string> lines;
+  const auto& files = result.record.files;
+  for (const Finding& finding : findings) {
+    const bool known = finding.file >= 0 && finding.file < static_cast<int>(files.size());
+    if (settings.directory.empty() || !known)
+      lines.push_back(tarnel::check::format(result, finding));
+    else
+      lines.push_back(located(files[static_cast<std::size_t>(finding.file)].path, finding));
+  }
+  return print(lines, findings, settings);
+}
+
+// An include file: the findings in it of every program that includes it,
+// each once; false in `found` when no program does.
+bool lint_include(const std::string& path, const Settings& settings, tarnel::lint::Programs& programs, bool& found) {
+  const std::string folder = settings.directory.empty() ? "." : settings.directory;
+  std::string own_folder = fs::path(path).parent_path().string();
+  const std::vector<const tarnel::lint::Program*> including =
+      programs.including(path, {folder, own_folder.empty() ? "." : own_folder});
+  found = !including.empty();
+  std::vector<Finding> findings;
+  std::set<std::tuple<int, int, int, std::string>> seen;
+  for (const tarnel::lint::Program* program : including) {
+    const std::vector<int> files = tarnel::lint::Programs::files_at(*program, path);
+    for (Finding finding : tarnel::check::check(program->result)) {
+      if (std::find(files.begin(), files.end(), finding.file) == files.end()) continue;
+      if (!seen.insert({finding.line, finding.column, static_cast<int>(finding.severity), finding.message}).second)
+        continue;
+      findings.push_back(std::move(finding));
+    }
+  }
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
+  std::vector<std::string> lines;
+  for (const Finding& finding : findings) lines.push_back(located(path, finding));
+  return print(lines, findings, settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool werror = false;
+  Settings settings;
   std::vector<std::string> files;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -45,7 +127,13 @@ int main(int argc, char** argv) {
       std::printf("tarnel-lint %s\n", TARNEL_VERSION);
       return 0;
     } else if (!options_end && arg == "--werror") {
-      werror = true;
+      settings.werror = true;
+    } else if (!options_end && (arg == "-C" || arg == "--directory")) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "tarnel-lint: %s needs a folder\n%s", arg.c_str(), kUsage);
+        return 2;
+      }
+      settings.directory = argv[++i];
     } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "tarnel-lint: unknown option '%s'\n%s", arg.c_str(), kUsage);
       return 2;
@@ -57,14 +145,22 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (!settings.directory.empty() && !fs::is_directory(settings.directory)) {
+    std::fprintf(stderr, "tarnel-lint: %s is not a folder\n", settings.directory.c_str());
+    return 2;
+  }
   bool failed = false;
+  tarnel::lint::Programs programs;
   for (const std::string& file : files) {
-    tarnel::face::Request request = tarnel::face::request_for(file);
-    const tarnel::face::Result result = tarnel::face::assemble(request);
-    for (const auto& finding : tarnel::check::check(result)) {
-      std::printf("%s\n", tarnel::check::format(result, finding).c_str());
-      if (finding.severity == tarnel::check::Severity::error || werror) failed = true;
-    }
+    // A .a51 file is a program; another file is checked as part of the
+    // programs that include it, and on its own when none does.
+    tarnel::face::Sources sources;
+    if (!settings.directory.empty()) sources.folder = settings.directory;
+    const std::string name = tarnel::face::resolve(sources, file);
+    bool found = false;
+    if (!name.ends_with(".a51") && name.find('.', name.rfind('/') + 1) != std::string::npos)
+      failed = lint_include(name, settings, programs, found) || failed;
+    if (!found) failed = lint_program(file, settings) || failed;
   }
   return failed ? 1 : 0;
 }

@@ -1,0 +1,3 @@
+.include "inc/board.inc"
+        MOV A,#LIMIT
+        LJMP nowhere

@@ -1,0 +1,3 @@
+VALUE   EQU 1
+.include "inc/util.inc"
+start:  NOP

@@ -1,0 +1,3 @@
+VALUE   EQU 300
+.include "inc/nested.inc"
+start:  SJMP start
