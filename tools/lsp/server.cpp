@@ -139,7 +139,9 @@ json id_in(std::string_view body) {
     while (stop < body.size() && body[stop] >= '0' && body[stop] <= '9') ++stop;
     if (stop == at || stop >= body.size() || stop - at > 10) break;  // no number, or one that may go on
     if (body[stop] != ',' && body[stop] != '}' && body[stop] != ' ' && body[stop] != '\r' && body[stop] != '\n') break;
-    return json::parse(body.substr(at, stop - at), nullptr, false);
+    json id = json::parse(body.substr(at, stop - at), nullptr, false);
+    if (id.is_discarded()) break;  // "-" alone, "01": no JSON number
+    return id;
   }
   return nullptr;
 }

@@ -146,6 +146,8 @@ TEST(Server, AnswersACutBodyUnderItsIdWhenItCanBeRead) {
       {R"({"jsonrpc":"2.0","id":12)", nullptr},            // the number may go on
       {R"({"jsonrpc":"2.0","i)", nullptr},
       {R"({"id":"a\"b","x)", nullptr},
+      {R"({"jsonrpc":"2.0","id":-,"meth)", nullptr},  // no number: once answered under a broken id
+      {R"({"jsonrpc":"2.0","id":01,"meth)", nullptr},
   };
   for (const auto& [body, id] : cases) {
     Session s;
