@@ -449,7 +449,16 @@ class Checker {
 
   // An EQU definition line: its text as pass 1 records it.
   void definition_line(const Visit& v, std::string_view line, int text_column, int order) {
-    for (const Token& t : std::vector<Token>(tokens_of(v.file, v.line, text_column))) {
+    const std::vector<Token> text_tokens(tokens_of(v.file, v.line, text_column));
+    for (std::size_t k = 0; k < text_tokens.size(); ++k) {  // the text as the new name stands for it
+      auto it = text_tokens[k].kind == Token::word ? first_equ_.find(std::string(text_tokens[k].text)) : first_equ_.end();
+      if (it == first_equ_.end() || equ_order_[static_cast<std::size_t>(it->second)] >= order) continue;
+      if (has_operator_[static_cast<std::size_t>(it->second)]) {
+        equ_operator(v, text_tokens, k, it->second, 0);
+        break;
+      }
+    }
+    for (const Token& t : text_tokens) {
       if (t.kind == Token::string) {
         names_in_string(v, line, t, order, false);
         string_bytes(v, line, t, false);
@@ -519,7 +528,7 @@ class Checker {
       const int at = equ_order_[static_cast<std::size_t>(equ->second)];
       // A line that only pass 1 reads (pass 2 takes its raw text for a
       // definition) is not read in pass 2 at all.
-      if (at < order) equ_operator(v, tokens, k, equ->second);
+      if (at < order) equ_operator(v, tokens, k, equ->second, statement_head(tokens) + 1);
       if (at > order && !looks_like_definition(raw(v.file, v.line))) {
         const face::Equ& e = record_.equs[static_cast<std::size_t>(equ->second)];
         warn(v.file, v.line, t.column,
@@ -743,16 +752,16 @@ class Checker {
 
   // An EQU text with an operator inside a larger expression, where putting
   // it in as written changes the value.
-  void equ_operator(const Visit& v, const std::vector<Token>& tokens, std::size_t k, int index) {
+  // `first`: the first token an operand may start at.
+  void equ_operator(const Visit& v, const std::vector<Token>& tokens, std::size_t k, int index, std::size_t first) {
     const face::Equ& e = record_.equs[static_cast<std::size_t>(index)];
     if (!has_operator_[static_cast<std::size_t>(index)]) return;
     auto stop = [&](std::size_t i) {
       const std::string_view t = tokens[i].text;
       return tokens[i].kind == Token::punct && (t == "," || t == "#" || t == "." || t == "/" || t == "@");
     };
-    const std::size_t head = statement_head(tokens);
     std::size_t from = k, to = k + 1;
-    while (from > head + 1 && !stop(from - 1)) --from;
+    while (from > first && !stop(from - 1)) --from;
     while (to < tokens.size() && !stop(to)) ++to;
     if (to - from < 2) return;  // the name alone
     for (std::size_t i = from; i < k; ++i)

@@ -15,3 +15,7 @@ COUNT   EQU 10
         db -SIZE&0Fh            ; DB items read alike
         mov dptr,#table+SIZE*2  ; a label's value counts
 table:  nop
+TWICE   EQU SIZE*2          ; recorded as 8+2*2
+ALIAS   EQU SIZE            ; recorded as 8+2
+        mov a,#TWICE            ; told at TWICE's definition
+        mov a,#ALIAS*2          ; told here
