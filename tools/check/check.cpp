@@ -623,15 +623,21 @@ class Checker {
   }
 
   void string_tab(const Visit& v, std::string_view line, const Token& t, bool item, int column) {
-    const char quote = t.column >= 1 && t.column <= static_cast<int>(line.size()) ? line[t.column - 1] : '\'';
+    // Whole on this line: its opening quote at its column, its closing one
+    // right after its text.
+    const std::size_t open = static_cast<std::size_t>(t.column - 1);
+    const std::size_t close = static_cast<std::size_t>(t.text.data() - line.data()) + t.text.size();
+    const bool whole = open < line.size() && close < line.size() && line[open] == line[close] &&
+                       static_cast<std::size_t>(t.text.data() - line.data()) == open + 1;
+    const std::string quote(1, whole ? line[open] : '\'');
     std::vector<Edit> fix;
     std::string how;
     if (item) {
       how = "write the tab as a number item of its own, as in DB 'a',9,'b'";
-      fix.push_back({v.file, v.line, column, 1, std::string(1, quote) + ",9," + std::string(1, quote)});
+      if (whole) fix.push_back({v.file, v.line, column, 1, quote + ",9," + quote});
     } else if (t.text.size() == 1) {
       how = "write 9";
-      fix.push_back({v.file, v.line, t.column, static_cast<int>(t.text.size()) + 2, "9"});
+      if (whole) fix.push_back({v.file, v.line, t.column, 3, "9"});
     } else {
       how = "write the byte 9 as a number";
     }
