@@ -77,5 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
                 ";; equ table follows\n nop ; no more\n", std::string(1, '\0')}),
     [](const testing::TestParamInfo<FixCase>& info) { return info.param.name; });
 
+// A string that its line does not close gets the warning but no fix: an
+// edit there would reach past the line.
+TEST(FixOfATab, NoneForAStringItsLineDoesNotClose) {
+  const face::Result result = run(" mov a,#'\t\n nop\n");
+  const std::vector<Finding> findings = check(result);
+  const Finding* f = finding_with(findings, "tab inside a");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->fix.empty());
+}
+
 }  // namespace
 }  // namespace tarnel::check
