@@ -835,7 +835,7 @@ class Checker {
     std::unordered_map<std::string, std::size_t> first;
     for (std::size_t i = 0; i < record_.labels.size(); ++i) {
       const face::Label& l = record_.labels[i];
-      if (l.name[0] == '_') continue;
+      if (l.name.empty() || l.name[0] == '_') continue;
       auto [it, is_first] = first.emplace(l.name, i);
       if (is_first || !has_message(l.file, l.line, {face::Code::redefined})) continue;
       const face::Label& was = record_.labels[it->second];
