@@ -11,6 +11,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "check/expr.h"
 #include "check/forms.h"
@@ -839,6 +840,12 @@ class Checker {
       auto [it, is_first] = first.emplace(l.name, i);
       if (is_first || !has_message(l.file, l.line, {face::Code::redefined})) continue;
       const face::Label& was = record_.labels[it->second];
+      if (was.file == l.file && was.line == l.line) {
+        warn(l.file, l.line, 1,
+             "this line is read a second time, its file being included more than once: tarnel defines " +
+                 quoted(l.name) + " again and reports \"symbol redefined\"; include the file once");
+        continue;
+      }
       const std::vector<Token>& tokens = tokens_of(l.file, l.line);
       int column = 1;
       for (const Token& t : tokens)
@@ -906,12 +913,15 @@ class Checker {
   // DS reservations that reach the special function registers at 80h, or
   // past 0FFh.
   void data_ranges() {
+    bool past = false;  // the DS label before was past 0FFh: one warning tells the run of them
     for (const face::Label& l : record_.labels) {
       if (l.kind != face::LabelKind::ds) continue;
       const std::optional<int> size = ds_size(l);
       if (!size || *size == 0) continue;
       const unsigned start = l.value, end = l.value + static_cast<unsigned>(*size) - 1;
+      const bool was_past = std::exchange(past, end > 0xFF);
       if (end > 0xFF) {
+        if (was_past) continue;
         warn(l.file, l.line, 1,
              quoted(l.name) + " reserves " + ram_address(start) + (end > start ? " to " + ram_address(end) : "") +
                  ", past 0FFh, the end of internal RAM: tarnel's data counter goes on without a message, and a "

@@ -8,4 +8,8 @@ LEN     EQU 2+1
 pair:   ds LEN                  ; an EQU size
         data 0FEh
 far:    ds 3                    ; 0FEh to 100h
-last:   ds                      ; 101h
+last:   ds                      ; 101h: the same run, told once
+        data 20h
+ok:     ds 2                    ; back below 80h: nothing
+        data 0FFh
+again:  ds 2                    ; a new run past 0FFh
