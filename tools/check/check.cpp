@@ -829,7 +829,7 @@ class Checker {
          "this is the program's label definition " + std::to_string(kWarnAbove + 1) + " of " +
              std::to_string(record_.labels.size()) +
              ": tarnel's table holds 1024, each definition of a local label counted, and ends the run at the 1025th "
-             "with \"fatal: symbol table overflow - TARNEL aborted\"");
+             "with \"fatal: symbol table overflow - TARNEL aborted\"; keep the labels well below 1024");
   }
 
   void redefinitions() {
@@ -874,7 +874,7 @@ class Checker {
       warn(s.file, s.line, 1,
            "this statement's bytes run from " + address(s.address) + " past 0FFFFh: tarnel counts on from 0000h "
            "without a message and appends them to the image, which grows past 64 KB, so from here on a byte's "
-           "place in the image is no longer its address");
+           "place in the image is no longer its address; keep the program below 10000h");
       wrapped = i;
       break;
     }
@@ -906,7 +906,7 @@ class Checker {
              address(static_cast<unsigned>(at)) + ", an address that already holds a byte from " +
              place(was.file, was.line) +
              ": after 0FFFFh tarnel counts on from 0000h, so from here on the code shares its addresses with the "
-             "code before, while the image holds both, one after the other");
+             "code before, while the image holds both, one after the other; give each part addresses of its own");
     return true;
   }
 
