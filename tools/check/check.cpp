@@ -11,7 +11,9 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
+#include "check/expr.h"
 #include "check/forms.h"
 
 namespace tarnel::check {
@@ -59,6 +61,14 @@ std::string hex_byte(unsigned byte) {
   char text[8];
   std::snprintf(text, sizeof text, byte >= 0xA0 ? "0%02Xh" : "%02Xh", byte);
   return text;
+}
+
+// An address of internal RAM, which may lie past 0FFh: "7Eh", "101h".
+std::string ram_address(unsigned a) {
+  if (a <= 0xFF) return hex_byte(a);
+  char text[12];
+  std::snprintf(text, sizeof text, "%Xh", a & 0xFFFF);
+  return (std::isdigit(static_cast<unsigned char>(text[0])) ? "" : "0") + std::string(text);
 }
 
 // What a reserved word is, in a few words.
@@ -139,12 +149,21 @@ class Checker {
       labels_by_case_.emplace(lower(record_.labels[i].name), static_cast<int>(i));
     }
     for (const auto& d : record_.diagnostics) messages_[{d.file, d.line}].push_back(d.code);
+    for (const auto& l : record_.labels)
+      if (l.kind == face::LabelKind::ds) ++ds_labels_, ds_lengths_ |= std::uint64_t{1} << std::min<std::size_t>(l.name.size(), 63);
+    for (const auto& e : record_.equs) has_operator_.push_back(e.text.find_first_of("+-|&*/%^<>~") != std::string::npos);
   }
 
   std::vector<Finding> run() {
     errors();
     cuts();
     if (!record_.files.empty()) walk();
+    byte_order_marks();
+    single_character_names();
+    label_count();
+    redefinitions();
+    placement();
+    data_ranges();
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return std::tie(a.file, a.line, a.column) < std::tie(b.file, b.line, b.column);
     });
@@ -165,13 +184,17 @@ class Checker {
   std::unordered_map<std::string, int> labels_;          // the first definition of each label
   std::unordered_map<std::string, int> labels_by_case_;  // by its name in lower case
   std::map<std::pair<int, int>, std::vector<face::Code>> messages_;
+  int ds_labels_ = 0;               // how many labels DS defines
+  std::uint64_t ds_lengths_ = 0;    // bit n: one of them is n characters long (63: longer)
+  std::vector<bool> has_operator_;  // by EQU: its text holds an operator
   std::vector<Finding> findings_;
 
   void add(int file, int line, int column, Severity severity, std::string message) {
     findings_.push_back({file, line, std::max(column, 1), severity, std::move(message)});
   }
-  void warn(int file, int line, int column, std::string message) {
+  void warn(int file, int line, int column, std::string message, std::vector<Edit> fix = {}) {
     add(file, line, column, Severity::warning, std::move(message));
+    findings_.back().fix = std::move(fix);
   }
   const face::Text& text(int file) const {
     return file >= 0 && file < static_cast<int>(record_.texts.size()) ? record_.texts[static_cast<std::size_t>(file)]
@@ -370,6 +393,7 @@ class Checker {
       const std::string_view line = raw(v.file, v.line);
       const face::Tokens& all = file_tokens(v.file);
       const face::LineTokens& lt = all.lines[static_cast<std::size_t>(v.line - 1)];
+      if (text(v.file).lines[static_cast<std::size_t>(v.line - 1)].split > 0) long_line(v, line);
       if (lt.definition) {
         definition_line(v, line, lt.text_column, static_cast<int>(i));
         continue;  // swallowed: the scanner never sees it
@@ -426,8 +450,21 @@ class Checker {
 
   // An EQU definition line: its text as pass 1 records it.
   void definition_line(const Visit& v, std::string_view line, int text_column, int order) {
-    for (const Token& t : std::vector<Token>(tokens_of(v.file, v.line, text_column))) {
-      if (t.kind == Token::string) names_in_string(v, line, t, order, false);
+    const std::vector<Token> text_tokens(tokens_of(v.file, v.line, text_column));
+    for (std::size_t k = 0; k < text_tokens.size(); ++k) {  // the text as the new name stands for it
+      auto it = text_tokens[k].kind == Token::word ? first_equ_.find(std::string(text_tokens[k].text)) : first_equ_.end();
+      if (it == first_equ_.end() || equ_order_[static_cast<std::size_t>(it->second)] >= order) continue;
+      if (has_operator_[static_cast<std::size_t>(it->second)]) {
+        equ_operator(v, text_tokens, k, it->second, 0);
+        break;
+      }
+    }
+    for (const Token& t : text_tokens) {
+      if (t.kind == Token::string) {
+        names_in_string(v, line, t, order, false);
+        string_bytes(v, line, t, false);
+      }
+      if (t.kind == Token::number) wide_literal(v, t);
       if (t.kind != Token::word) continue;
       const int column = static_cast<int>(t.text.data() - line.data()) + 1;
       if (is_hex_without_digit(t.text) && !face::find_word(t.text) && !labels_.count(std::string(t.text)) &&
@@ -459,6 +496,9 @@ class Checker {
       if (t.kind == Token::string) {
         names_in_string(v, line, t, order, true);
         if (!include_line) backslashes(v, line, t);
+        if (!include_line) string_bytes(v, line, t, head < tokens.size() && is_data_word(tokens[head].text));
+      } else if (t.kind == Token::number) {
+        if (t.text.size() >= 5) wide_literal(v, t);  // "65536", "0x10000": none shorter is past 16 bits
       } else if (t.kind == Token::word) {
         word_use(v, tokens, k, order, continued || k > head);
       } else if (t.kind == Token::directive) {
@@ -467,6 +507,7 @@ class Checker {
     }
     if (head < tokens.size() && has_message(v.file, v.line, {face::Code::syntax_error})) broken_statement(v, tokens, head);
     if (continued) return;
+    jump_to_data(v, tokens, head);
     if (tokens.size() >= 2 && tokens[0].kind == Token::word && face::find_word(tokens[0].text) &&
         tokens[1].kind == Token::punct && tokens[1].text == ":" && has_message(v.file, v.line, {face::Code::syntax_error})) {
       const face::Word* word = face::find_word(tokens[0].text);
@@ -488,6 +529,7 @@ class Checker {
       const int at = equ_order_[static_cast<std::size_t>(equ->second)];
       // A line that only pass 1 reads (pass 2 takes its raw text for a
       // definition) is not read in pass 2 at all.
+      if (at < order) equ_operator(v, tokens, k, equ->second, statement_head(tokens) + 1);
       if (at > order && !looks_like_definition(raw(v.file, v.line))) {
         const face::Equ& e = record_.equs[static_cast<std::size_t>(equ->second)];
         warn(v.file, v.line, t.column,
@@ -550,6 +592,377 @@ class Checker {
     for (std::size_t i = 0; i + 1 < name.size(); ++i)
       if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
     return !std::isdigit(static_cast<unsigned char>(name[0]));
+  }
+
+  // ---- traps of the line reader, the scanner and the counters
+
+  static bool is_data_word(std::string_view word) {
+    const std::string w = lower(word);
+    return w == "db" || w == "dw";
+  }
+
+  // A string's tabs (each read as a blank) and its bytes above 7Fh (put in
+  // the image as they stand). `item`: a DB or DW string, not a character.
+  void string_bytes(const Visit& v, std::string_view line, const Token& t, bool item) {
+    const int base = static_cast<int>(t.text.data() - line.data()) + 1;
+    const std::size_t tab = t.text.find('\t');
+    if (tab != std::string_view::npos) string_tab(v, line, t, item, base + static_cast<int>(tab));
+    std::string high;
+    int count = 0, first = 0;
+    for (std::size_t i = 0; i < t.text.size(); ++i) {
+      const unsigned byte = static_cast<unsigned char>(t.text[i]);
+      if (byte < 0x80) continue;
+      if (count++ == 0) first = base + static_cast<int>(i);
+      if (count <= 8) high += (high.empty() ? "" : " ") + hex_byte(byte);
+    }
+    if (count == 0) return;
+    if (count > 8) high += " ...";
+    warn(v.file, v.line, first,
+         "this string holds " + std::to_string(count) + (count == 1 ? " byte" : " bytes") + " above 7Fh (" + high +
+             "): tarnel takes each byte of the file as it stands, so a UTF-8 character gives its two to four bytes "
+             "and a Latin-1 one a single byte; write such a byte as a number if another code is meant");
+  }
+
+  void string_tab(const Visit& v, std::string_view line, const Token& t, bool item, int column) {
+    // Whole on this line: its opening quote at its column, its closing one
+    // right after its text.
+    const std::size_t open = static_cast<std::size_t>(t.column - 1);
+    const std::size_t close = static_cast<std::size_t>(t.text.data() - line.data()) + t.text.size();
+    const bool whole = open < line.size() && close < line.size() && line[open] == line[close] &&
+                       static_cast<std::size_t>(t.text.data() - line.data()) == open + 1;
+    const std::string quote(1, whole ? line[open] : '\'');
+    std::vector<Edit> fix;
+    std::string how;
+    if (item) {
+      how = "write the tab as a number item of its own, as in DB 'a',9,'b'";
+      if (whole) fix.push_back({v.file, v.line, column, 1, quote + ",9," + quote});
+    } else if (t.text.size() == 1) {
+      how = "write 9";
+      if (whole) fix.push_back({v.file, v.line, t.column, 3, "9"});
+    } else {
+      how = "write the byte 9 as a number";
+    }
+    warn(v.file, v.line, column,
+         std::string("a tab inside a ") + (item || t.text.size() != 1 ? "string" : "character constant") +
+             " is read as a blank (20h), not as 09h: tarnel turns every tab of a line into a blank before it reads "
+             "the line; " + how,
+         std::move(fix));
+  }
+
+  // A literal past 16 bits that the scanner takes without a message.
+  void wide_literal(const Visit& v, const Token& t) {
+    const std::optional<Literal> l = read_literal(t.text);
+    if (!l || l->reported || l->value <= 0xFFFF) return;
+    warn(v.file, v.line, t.column,
+         quoted(t.text) + " is more than 16 bits: tarnel takes it modulo 65536, as " +
+             number(static_cast<int>(l->value & 0xFFFF)) + ", without a message; write a value from 0 to 65535");
+  }
+
+  void long_line(const Visit& v, std::string_view line) {
+    const int split = text(v.file).lines[static_cast<std::size_t>(v.line - 1)].split;
+    warn(v.file, v.line, split,
+         "this line is " + std::to_string(line.size()) +
+             " characters long: tarnel reads 256 of them, reports \"Too long string\", drops the character at "
+             "column " + std::to_string(split) + " and reads the rest, from column " + std::to_string(split + 1) +
+             ", as a line of its own, so the line numbers in its messages after this line are one more than the "
+             "file's; break the line in two");
+  }
+
+  // A jump or call whose target is a DS label.
+  // A word of up to 8 letters in lower case, packed into one number.
+  static constexpr std::uint64_t packed(std::string_view word) {
+    std::uint64_t code = 0;
+    for (char c : word) code = code << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return code;
+  }
+
+  void jump_to_data(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
+    static constexpr std::uint64_t kJumps[] = {
+        packed("ajmp"), packed("ljmp"), packed("sjmp"), packed("jmp"), packed("acall"), packed("lcall"),
+        packed("call"), packed("jz"),   packed("jnz"),  packed("jc"),  packed("jnc"),   packed("jb"),
+        packed("jnb"),  packed("jbc"),  packed("cjne"), packed("djnz")};
+    if (ds_labels_ == 0 || head + 1 >= tokens.size() || tokens[head].kind != Token::word ||
+        tokens.back().kind != Token::word || !(ds_lengths_ >> std::min<std::size_t>(tokens.back().text.size(), 63) & 1))
+      return;
+    const std::string_view mnemonic = tokens[head].text;
+    if (mnemonic.size() < 2 || mnemonic.size() > 5) return;
+    if (std::find(std::begin(kJumps), std::end(kJumps), packed(mnemonic)) == std::end(kJumps)) return;
+    const Token& target = tokens.back();
+    const Token& before = tokens[tokens.size() - 2];
+    if (target.kind != Token::word || (tokens.size() - 1 != head + 1 && before.text != ",")) return;
+    auto it = labels_.find(std::string(target.text));
+    if (it == labels_.end()) return;
+    const face::Label& l = record_.labels[static_cast<std::size_t>(it->second)];
+    if (l.kind != face::LabelKind::ds) return;
+    char address[8];
+    std::snprintf(address, sizeof address, "%04Xh", static_cast<unsigned>(l.value));
+    warn(v.file, v.line, target.column,
+         quoted(target.text) + " is defined by DS at " + place(l.file, l.line) + ", an address of internal RAM (" +
+             hex_byte(l.value & 0xFF) + "), not of code: tarnel " + (lower(mnemonic).find("call") != std::string::npos ? "calls" : "jumps to") +
+             " code address " + (std::isdigit(static_cast<unsigned char>(address[0])) ? "" : "0") + address +
+             " without a message; name a code label");
+  }
+
+  // The tokens of each EQU text, read on their own, once.
+  std::map<int, std::pair<face::Text, face::Tokens>> equ_texts_;
+  const std::pair<face::Text, face::Tokens>& equ_text(int index) {
+    auto it = equ_texts_.find(index);
+    if (it != equ_texts_.end()) return it->second;
+    face::Text t = face::read_text(record_.equs[static_cast<std::size_t>(index)].text);
+    face::Tokens k = face::tokens(t);
+    return equ_texts_.emplace(index, std::make_pair(std::move(t), std::move(k))).first->second;
+  }
+  std::vector<Token> equ_tokens(int index) {
+    const auto& [t, k] = equ_text(index);
+    std::vector<Token> out;
+    for (const face::Token& token : k.tokens)
+      if (token.kind != face::TokenKind::comment) out.push_back({kind_of(token.kind), token.column, face::token_text(t, token)});
+    return out;
+  }
+
+  // The EQU name that `t` is, when its text holds an operator.
+  const face::Equ* operator_text(const Token& t) const {
+    if (t.kind != Token::word) return nullptr;
+    const face::Equ* e = equ_named(t.text);
+    return e && e->text.find_first_of("+-|&*/%^<>~") != std::string::npos ? e : nullptr;
+  }
+
+  // `from` to `to` of `tokens` with every EQU name put in as its text, in
+  // parentheses when `bracket` and the text holds an operator.
+  std::vector<Token> substituted(const std::vector<Token>& tokens, std::size_t from, std::size_t to, bool bracket) {
+    std::vector<Token> out;
+    for (std::size_t k = from; k < to; ++k) {
+      auto it = tokens[k].kind == Token::word ? first_equ_.find(std::string(tokens[k].text)) : first_equ_.end();
+      if (it == first_equ_.end()) {
+        out.push_back(tokens[k]);
+        continue;
+      }
+      const bool wrap = bracket && operator_text(tokens[k]);
+      if (wrap) out.push_back({Token::punct, 0, "("});
+      for (const Token& t : equ_tokens(it->second)) out.push_back(t);
+      if (wrap) out.push_back({Token::punct, 0, ")"});
+    }
+    return out;
+  }
+  std::optional<std::int16_t> value_of(const std::vector<Token>& tokens, bool labels_zero) {
+    return evaluate(tokens, [&](std::string_view name) -> std::optional<int> {
+      auto it = labels_.find(std::string(name));
+      if (it == labels_.end()) return std::nullopt;
+      return labels_zero ? 0 : record_.labels[static_cast<std::size_t>(it->second)].value;
+    });
+  }
+  static std::string spelled(const std::vector<Token>& tokens) {
+    std::string out;
+    for (const Token& t : tokens) out += t.kind == Token::string ? "'" + std::string(t.text) + "'" : std::string(t.text);
+    return out;
+  }
+
+  // An EQU text with an operator inside a larger expression, where putting
+  // it in as written changes the value.
+  // `first`: the first token an operand may start at.
+  void equ_operator(const Visit& v, const std::vector<Token>& tokens, std::size_t k, int index, std::size_t first) {
+    const face::Equ& e = record_.equs[static_cast<std::size_t>(index)];
+    if (!has_operator_[static_cast<std::size_t>(index)]) return;
+    auto stop = [&](std::size_t i) {
+      const std::string_view t = tokens[i].text;
+      return tokens[i].kind == Token::punct && (t == "," || t == "#" || t == "." || t == "/" || t == "@");
+    };
+    std::size_t from = k, to = k + 1;
+    while (from > first && !stop(from - 1)) --from;
+    while (to < tokens.size() && !stop(to)) ++to;
+    if (to - from < 2) return;  // the name alone
+    for (std::size_t i = from; i < k; ++i)
+      if (operator_text(tokens[i])) return;  // told at the operand's first such name
+    const std::vector<Token> written = substituted(tokens, from, to, false);
+    const std::vector<Token> meant = substituted(tokens, from, to, true);
+    const std::optional<std::int16_t> is = value_of(written, false), would = value_of(meant, false);
+    if (!is || !would || *is == *would) return;
+    std::vector<Edit> fix;
+    const face::LineTokens& lt = file_tokens(e.file).lines[static_cast<std::size_t>(e.line - 1)];
+    if (lt.definition && lt.text_column > 0) {
+      fix.push_back({e.file, e.line, lt.text_column, 0, "("});
+      fix.push_back({e.file, e.line, code_end(e.file, e.line), 0, ")"});
+    }
+    warn(v.file, v.line, tokens[k].column,
+         quoted(e.name) + " stands for the text " + quoted(e.text) + " (" + place(e.file, e.line) +
+             "), which tarnel puts in as written: it reads " + spelled(written) + " = " + number(*is) + ", not " +
+             spelled(meant) + " = " + number(*would) + "; write the definition's text in parentheses",
+         std::move(fix));
+  }
+
+  // ---- traps of the whole program
+
+  void byte_order_marks() {
+    for (std::size_t f = 0; f < record_.texts.size(); ++f) {
+      if (record_.texts[f].bytes.rfind("\xEF\xBB\xBF", 0) != 0) continue;
+      const int file = static_cast<int>(f);
+      const bool error = has_message(file, 1, {face::Code::syntax_error});
+      warn(file, 1, 1,
+           std::string("the file starts with a UTF-8 byte-order mark (0EFh 0BBh 0BFh): tarnel reads these bytes as "
+                       "the first three characters of line 1") +
+               (error ? " and reports a syntax error there" : "") + "; save the file without the mark",
+           {{file, 1, 1, 3, ""}});
+    }
+  }
+
+  // A definition of a single character other than a word's: every later
+  // such character is replaced, in comments too.
+  void single_character_names() {
+    for (const face::Equ& e : record_.equs) {
+      if (e.name.size() != 1 || is_name_char(e.name[0]) || e.name[0] == ' ' || e.name[0] == '\t') continue;
+      std::vector<Edit> fix;
+      if (e.name == ";") fix.push_back({e.file, e.line, 1, 0, ";"});
+      warn(e.file, e.line, 1,
+           "this line defines " + quoted(e.name) + " as an EQU name with the text " + quoted(e.text) +
+               ": a line that starts with one character, then EQU, is a definition, and from here on tarnel puts " +
+               quoted(e.text) + " in place of every " + quoted(e.name) + ", comments and strings included; " +
+               (e.name == ";" ? "start the comment with ;;" : "put a blank before " + quoted(e.name)),
+           std::move(fix));
+    }
+  }
+
+  void label_count() {
+    constexpr std::size_t kWarnAbove = 900;
+    if (record_.labels.size() <= kWarnAbove) return;
+    const face::Label& l = record_.labels[kWarnAbove];
+    warn(l.file, l.line, 1,
+         "this is the program's label definition " + std::to_string(kWarnAbove + 1) + " of " +
+             std::to_string(record_.labels.size()) +
+             ": tarnel's table holds 1024, each definition of a local label counted, and ends the run at the 1025th "
+             "with \"fatal: symbol table overflow - TARNEL aborted\"; keep the labels well below 1024");
+  }
+
+  void redefinitions() {
+    std::unordered_map<std::string, std::size_t> first;
+    for (std::size_t i = 0; i < record_.labels.size(); ++i) {
+      const face::Label& l = record_.labels[i];
+      if (l.name.empty() || l.name[0] == '_') continue;
+      auto [it, is_first] = first.emplace(l.name, i);
+      if (is_first || !has_message(l.file, l.line, {face::Code::redefined})) continue;
+      const face::Label& was = record_.labels[it->second];
+      if (was.file == l.file && was.line == l.line) {
+        warn(l.file, l.line, 1,
+             "this line is read a second time, its file being included more than once: tarnel defines " +
+                 quoted(l.name) + " again and reports \"symbol redefined\"; include the file once");
+        continue;
+      }
+      const std::vector<Token>& tokens = tokens_of(l.file, l.line);
+      int column = 1;
+      for (const Token& t : tokens)
+        if (t.kind == Token::word && t.text == l.name) {
+          column = t.column;
+          break;
+        }
+      warn(l.file, l.line, column,
+           quoted(l.name) + " is defined first at " + place(was.file, was.line) +
+               ": tarnel reports \"symbol redefined\" for this one and would keep the first; rename one of them");
+    }
+  }
+
+  static std::string address(unsigned a) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04Xh", a & 0xFFFF);
+    return (std::isdigit(static_cast<unsigned char>(text[0])) ? "" : "0") + std::string(text);
+  }
+
+  // Code past 0FFFFh, and code placed after it on addresses taken before.
+  void placement() {
+    std::size_t wrapped = record_.statements.size();
+    for (std::size_t i = 0; i < record_.statements.size(); ++i) {
+      const face::Statement& s = record_.statements[i];
+      if (s.size <= 0 || s.address + s.size <= 0x10000) continue;
+      warn(s.file, s.line, 1,
+           "this statement's bytes run from " + address(s.address) + " past 0FFFFh: tarnel counts on from 0000h "
+           "without a message and appends them to the image, which grows past 64 KB, so from here on a byte's "
+           "place in the image is no longer its address; keep the program below 10000h");
+      wrapped = i;
+      break;
+    }
+    if (wrapped == record_.statements.size()) return;
+    std::vector<int> owner(0x10000, -1);  // the statement that took each address first
+    for (std::size_t i = 0; i <= wrapped; ++i) {
+      const face::Statement& s = record_.statements[i];
+      for (int b = 0; b < s.size; ++b)
+        if (owner[(s.address + b) & 0xFFFF] < 0) owner[(s.address + b) & 0xFFFF] = static_cast<int>(i);
+    }
+    const face::Statement& w = record_.statements[wrapped];
+    for (int b = 0x10000 - w.address; b < w.size; ++b) owner[(w.address + b) & 0xFFFF] = -1;  // its own wrap
+    for (std::size_t i = wrapped + 1; i < record_.statements.size(); ++i)
+      if (overlap(i, owner)) break;  // the first one tells
+  }
+
+  bool overlap(std::size_t i, std::vector<int>& owner) {
+    const face::Statement& s = record_.statements[i];
+    int hit = -1, at = 0;
+    for (int b = 0; b < s.size; ++b) {
+      int& o = owner[(s.address + b) & 0xFFFF];
+      if (o >= 0 && hit < 0) hit = o, at = (s.address + b) & 0xFFFF;
+      if (o < 0) o = static_cast<int>(i);
+    }
+    if (hit < 0) return false;
+    const face::Statement& was = record_.statements[static_cast<std::size_t>(hit)];
+    warn(s.file, s.line, 1,
+         std::string(s.fill == s.size ? "this ORG's fill of 0FFh bytes reaches " : "this statement's bytes go to ") +
+             address(static_cast<unsigned>(at)) + ", an address that already holds a byte from " +
+             place(was.file, was.line) +
+             ": after 0FFFFh tarnel counts on from 0000h, so from here on the code shares its addresses with the "
+             "code before, while the image holds both, one after the other; give each part addresses of its own");
+    return true;
+  }
+
+  // DS reservations that reach the special function registers at 80h, or
+  // past 0FFh.
+  void data_ranges() {
+    bool past = false;  // the DS label before was past 0FFh: one warning tells the run of them
+    for (const face::Label& l : record_.labels) {
+      if (l.kind != face::LabelKind::ds) continue;
+      const std::optional<int> size = ds_size(l);
+      if (!size || *size == 0) continue;
+      const unsigned start = l.value, end = l.value + static_cast<unsigned>(*size) - 1;
+      const bool was_past = std::exchange(past, end > 0xFF);
+      if (end > 0xFF) {
+        if (was_past) continue;
+        warn(l.file, l.line, 1,
+             quoted(l.name) + " reserves " + ram_address(start) + (end > start ? " to " + ram_address(end) : "") +
+                 ", past 0FFh, the end of internal RAM: tarnel's data counter goes on without a message, and a "
+                 "direct address takes only its low byte; move the data down");
+      } else if (start < 0x80 && end >= 0x80) {
+        const std::string at = "MOV " + l.name + "+" + std::to_string(0x80 - start) + ",#1";
+        warn(l.file, l.line, 1,
+             quoted(l.name) + " reserves " + hex_byte(start) + " to " + hex_byte(end) +
+                 ", past 7Fh: from 80h up a direct address is a special function register, not RAM, so " + at +
+                 " writes " + register_at(0x80) + registers_after(0x81, end) +
+                 "; tarnel gives no message; move the data below 80h");
+      }
+    }
+  }
+
+  // The DS size of the label `l`, as pass 1 counts it (labels are 0 there).
+  std::optional<int> ds_size(const face::Label& l) {
+    const std::vector<Token> tokens = tokens_of(l.file, l.line);
+    std::size_t k = 0;
+    while (k < tokens.size() && !(tokens[k].kind == Token::word && lower(tokens[k].text) == "ds")) ++k;
+    if (k == tokens.size()) return std::nullopt;
+    if (k + 1 == tokens.size()) return 1;
+    const std::optional<std::int16_t> v = value_of(substituted(tokens, k + 1, tokens.size(), false), true);
+    if (!v) return std::nullopt;
+    return *v & 0xFF;
+  }
+
+  // The special function register at `a` ("P0 (80h)"), or the address.
+  static std::string register_at(unsigned a) {
+    for (const face::Word& w : face::reserved_words())
+      if (w.kind == face::WordKind::sfr && static_cast<unsigned>(w.value) == a)
+        return upper(w.text) + " (" + hex_byte(a) + ")";
+    return "the address " + hex_byte(a);
+  }
+  static std::string registers_after(unsigned from, unsigned to) {
+    std::string names;
+    for (unsigned a = from; a <= to; ++a) {
+      const std::string r = register_at(a);
+      if (r[0] != 't') names += ", " + r;
+    }
+    return names.empty() ? "" : " (and " + names.substr(2) + " after it)";
   }
 
   void directive_case(const Visit& v, const Token& t) {

@@ -13,6 +13,16 @@ namespace tarnel::check {
 
 enum class Severity { error, warning };
 
+/// One edit of a fix: `length` bytes of a raw line from `column` on
+/// replaced by `text` (length 0 inserts).
+struct Edit {
+  int file;
+  int line;    // 1-based
+  int column;  // 1-based
+  int length;
+  std::string text;
+};
+
 /// One finding at a place of the raw text the user edits.
 struct Finding {
   int file;    // the index in the run's Record::files
@@ -20,6 +30,9 @@ struct Finding {
   int column;  // 1-based, a byte of the raw line; 1 when no better one is known
   Severity severity;
   std::string message;
+  /// The edits that mend it, where the message states a plain fix; empty
+  /// when there is none.
+  std::vector<Edit> fix = {};
 };
 
 /// The findings of a recorded run, in order of file, line and column; a

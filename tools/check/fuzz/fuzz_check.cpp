@@ -1,7 +1,7 @@
 // libFuzzer target: the checker over a run of up to three files (m.a51, and
 // i and j that it may .include). Its findings must come sorted by file,
 // line and column, each place and message once, every one inside the raw
-// text of its file, and each printed on one line.
+// text of its file, each edit of its fix too, and each printed on one line.
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -42,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (f.column < 1 || f.column > length + 1)
         fuzz_support::fail("fuzz_check", "column " + std::to_string(f.column) + " of a line of " +
                                              std::to_string(length) + ": " + f.message);
+    }
+    for (const check::Edit& e : f.fix) {  // each edit of a fix inside the raw text of its file
+      if (e.file < 0 || e.file >= static_cast<int>(r.texts.size()))
+        fuzz_support::fail("fuzz_check", "an edit of no file: " + f.message);
+      const face::Text& text = r.texts[static_cast<std::size_t>(e.file)];
+      if (e.line < 1 || e.line > static_cast<int>(text.lines.size()))
+        fuzz_support::fail("fuzz_check", "an edit of no line: " + f.message);
+      const int length = static_cast<int>(text.line(e.line).size());
+      if (e.column < 1 || e.length < 0 || e.column + e.length > length + 1)
+        fuzz_support::fail("fuzz_check", "an edit past its line: " + f.message);
     }
     const std::string line = check::format(result, f);
     if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))

@@ -1,0 +1,91 @@
+// The fixes that the checker's warnings carry: each applied to its source
+// takes the warning away and gives the image the bytes that were meant.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+
+namespace tarnel::check {
+namespace {
+
+struct FixCase {
+  const char* name;
+  std::string source;  // main.a51
+  const char* warning;  // a part of the message
+  std::string fixed;   // the source with the fix applied
+  std::string image;   // the image of the fixed source
+};
+
+face::Result run(const std::string& source) {
+  face::Request request = face::request_for("main.a51");
+  request.sources.disk = false;
+  request.sources.texts["main.a51"] = source;
+  return face::assemble(request);
+}
+
+// `source` with the edits applied, those later on a line first.
+std::string applied(const face::Result& result, std::vector<Edit> edits) {
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return std::tie(b.line, b.column) < std::tie(a.line, a.column); });
+  const face::Text& text = result.record.texts[0];
+  std::string out = text.bytes;
+  for (const Edit& e : edits) {
+    const std::size_t at = static_cast<std::size_t>(text.lines[static_cast<std::size_t>(e.line - 1)].start + e.column - 1);
+    out.replace(at, static_cast<std::size_t>(e.length), e.text);
+  }
+  return out;
+}
+
+const Finding* finding_with(const std::vector<Finding>& findings, const char* part) {
+  for (const Finding& f : findings)
+    if (f.message.find(part) != std::string::npos) return &f;
+  return nullptr;
+}
+
+class Fix : public testing::TestWithParam<FixCase> {};
+
+TEST_P(Fix, TakesTheWarningAwayAndGivesTheMeantBytes) {
+  const FixCase& c = GetParam();
+  const face::Result before = run(c.source);
+  const std::vector<Finding> findings = check(before);
+  const Finding* f = finding_with(findings, c.warning);
+  ASSERT_NE(f, nullptr) << "no warning with " << c.warning;
+  ASSERT_FALSE(f->fix.empty());
+  for (const Edit& e : f->fix) EXPECT_EQ(e.file, 0);
+  const std::string fixed = applied(before, f->fix);
+  EXPECT_EQ(fixed, c.fixed);
+  const face::Result after = run(fixed);
+  EXPECT_EQ(after.status, 0) << after.console;
+  EXPECT_EQ(after.image, c.image);
+  EXPECT_EQ(finding_with(check(after), c.warning), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Warnings, Fix,
+    testing::Values(
+        FixCase{"equ_text_in_parentheses", "SIZE EQU 8+2 ; size\n mov a,#SIZE*2\n", "stands for the text",
+                "SIZE EQU (8+2) ; size\n mov a,#SIZE*2\n", "\x74\x14"},
+        FixCase{"tab_in_a_db_string", " db 'a\tb'\n", "tab inside a string", " db 'a',9,'b'\n", "a\tb"},
+        FixCase{"tab_in_a_dw_string", " dw \"x\t\"\n", "tab inside a string", " dw \"x\",9,\"\"\n",
+                std::string("\0x\0\t", 4)},
+        FixCase{"tab_as_a_character", " mov a,#'\t'\n", "tab inside a character", " mov a,#9\n", "\x74\x09"},
+        FixCase{"byte_order_mark", "\xEF\xBB\xBF nop\n", "byte-order mark", " nop\n", std::string(1, '\0')},
+        FixCase{"semicolon_defined_by_equ", "; equ table follows\n nop ; no more\n", "defines ';'",
+                ";; equ table follows\n nop ; no more\n", std::string(1, '\0')}),
+    [](const testing::TestParamInfo<FixCase>& info) { return info.param.name; });
+
+// A string that its line does not close gets the warning but no fix: an
+// edit there would reach past the line.
+TEST(FixOfATab, NoneForAStringItsLineDoesNotClose) {
+  const face::Result result = run(" mov a,#'\t\n nop\n");
+  const std::vector<Finding> findings = check(result);
+  const Finding* f = finding_with(findings, "tab inside a");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->fix.empty());
+}
+
+}  // namespace
+}  // namespace tarnel::check
