@@ -165,6 +165,7 @@ struct VanishRow {
   std::string main, inc, in;  // main.a51, inc.a51 and in.a51 (when not empty)
   const char* vanishes;
   bool listing;
+  bool replays = true;  // false: the record starts in the file that vanished, and pass 2 reads the text
 };
 
 Outcome run_vanishing(const VanishRow& row, tarnel::PassTwo pass_two, bool recorded) {
@@ -207,6 +208,8 @@ const VanishRow kVanishRows[] = {
      " nop\n.include \"inc.a51\"\n mov a,#1\n", " db 1\n.include \"in.a51\"\n db 2\n", " db 3\n", "in.a51", false},
     {"include_without_newline_after_it", " nop\n.include \"inc.a51\"", " db 1\n db 2", "", "inc.a51", true},
     {"include_of_comment_lines_only", ".include \"inc.a51\"\n nop\n", "; a\n; b\n\n", "", "inc.a51", false},
+    {"record_starting_in_the_file_that_vanished", " mov a,#N\n.include \"inc.a51\"\n mov a,#N\n", "N equ 3\n nop\n", "",
+     "inc.a51", true, false},
 };
 // clang-format on
 
@@ -223,7 +226,7 @@ TEST_P(VanishedInclude, PassTwoGoesOnAfterTheStatement) {
     EXPECT_EQ(replay.image, reread.image);
     EXPECT_EQ(replay.listing, reread.listing);
     EXPECT_EQ(replay.record, reread.record);
-    EXPECT_TRUE(replay.replayed) << replay.console;
+    EXPECT_EQ(replay.replayed, row.replays) << replay.console;
   }
 }
 
