@@ -128,6 +128,7 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
   as.run_pass(1);
   if (as.diag.n_errors == 0) {
     console.write(msg::kPass2);
+    if (setup.between_passes) setup.between_passes();
     as.source.src_file->rewind();
     as.source.src_line = 0;
     as.source.continued_lines = as.source.split_line = 0;

@@ -2,6 +2,7 @@
 // the summary. Every piece of state lives in the Assembly of the run.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ struct RunSetup {
   ScanPaths paths = ScanPaths::kInPlace;  // how the scanner takes its tokens
   PassTwo pass_two = PassTwo::kReplay;    // how pass 2 takes them
   bool replayed = false;                  // set: pass 2 took tokens from the record of pass 1
+  std::function<void()> between_passes;   // tests: run after pass 1 when pass 2 follows (a file vanishes)
 };
 
 /// The run behind the face and tarnel_main: `arguments` follow the program

@@ -702,9 +702,9 @@ int Scanner::end_of_file_pop() {
 
 void Scanner::record_pop() {
   flush_eols();
-  if (std::uint8_t* p = record_.room(1)) {
+  if (std::uint8_t* p = record_.room(1 + TokenRecord::kMaxVarint)) {
     *p = TokenRecord::kPop;
-    record_.commit(p + 1);
+    record_.commit(TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(includes_.depth())));
   }
   rec_changes_ = reader_.source().changes - 1;  // the line shown may be of the file closed: the next token records it
   rec_line_ = -2;
@@ -897,6 +897,7 @@ int Scanner::replay_token() {
         shown_offset_ = static_cast<int>(TokenRecord::get_varint(cursor_.at));
         continue;
       case TokenRecord::kPop:
+        TokenRecord::get_varint(cursor_.at);
         includes_.change_src_file(nullptr);
         continue;
       case TokenRecord::kNextLine:
@@ -912,6 +913,53 @@ int Scanner::replay_token() {
       }
       default:
         return END_OF_INPUT;  // no other code is written
+    }
+  }
+}
+
+// Pass 1 opened the file and recorded its tokens, up to the end of the file
+// that leaves the reading at the present depth again; pass 2 could not
+// open it (it vanished between the passes) and goes on after it. The lines
+// passed over leave nothing behind: the next token records its line anew.
+void Scanner::include_not_opened() {
+  if (mode_ != Mode::kReplay) return;
+  eols_left_ = 0;
+  const std::uint32_t depth = static_cast<std::uint32_t>(includes_.depth());
+  for (;;) {
+    if (cursor_.at == cursor_.end && !record_.next(cursor_)) return;
+    const std::uint8_t code = *cursor_.at++;
+    if (code < TokenRecord::kFirstEvent) continue;
+    switch (code) {
+      case TokenRecord::kValued:
+        cursor_.at += 3;
+        break;
+      case TokenRecord::kWide:
+        cursor_.at += 4;
+        break;
+      case TokenRecord::kTexted:
+        cursor_.at += 4;
+        cursor_.at += 1 + *cursor_.at;
+        break;
+      case TokenRecord::kLine:
+      case TokenRecord::kEolRun:
+      case TokenRecord::kOffset:
+        TokenRecord::get_varint(cursor_.at);
+        break;
+      case TokenRecord::kLineText:
+        TokenRecord::get_varint(cursor_.at);
+        [[fallthrough]];
+      case TokenRecord::kNextLineText:
+        cursor_.at += TokenRecord::get_varint(cursor_.at);
+        break;
+      case TokenRecord::kPop:
+        if (TokenRecord::get_varint(cursor_.at) == depth) return;
+        break;
+      case TokenRecord::kNextLine:
+        break;
+      default:
+        cursor_.at = cursor_.end;  // no other code is written: the record ends here
+        cursor_.block = static_cast<std::size_t>(-1);
+        return;
     }
   }
 }

@@ -57,6 +57,10 @@ class Scanner final : private ReplayedLines {
   void begin_pass(int pass);
   /// True while pass 2 takes its tokens from the record.
   bool replaying() const { return mode_ == Mode::kReplay; }
+  /// Told when an include statement's file could not be opened: while
+  /// replaying, the tokens pass 1 read from it are passed over, so that
+  /// pass 2 goes on after the statement as reading the text would.
+  void include_not_opened();
 
   /// Value of a hexadecimal digit character, or -1 (also for -1).
   static int mydigconv(int c);

@@ -25,7 +25,7 @@ class TokenRecord {
     kLineText,              // line number, length (varints), the text: a new line, shown as held here
     kEolRun,                // count (varint): so many new lines of the next numbers, each one EOL token
     kOffset,                // read offset (varint) after the next token
-    kPop,                   // the current file ended and the one below it goes on
+    kPop,                   // depth (varint): the current file ended and the one below it goes on, so many below it
     kNextLine,              // a new line, the current file's next: kLine of the line number after the last
     kNextLineText,          // length (varint), the text: kLineText of the line number after the last
   };

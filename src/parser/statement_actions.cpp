@@ -34,6 +34,7 @@ void Actions::include_file() {
   if (recorder) recorder->include(scanner_.yystring);
   const bool opened = includes_.change_src_file(scanner_.yystring) == 0;
   if (opened) scanner_.cflag = 0;
+  else scanner_.include_not_opened();
   if (recorder) recorder->included(opened);
 }
 

@@ -4,6 +4,8 @@
 // row says whether pass 2 replayed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -153,5 +155,82 @@ TEST_P(Replay, RecordsTheRunAsReadingTheTextDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, Replay, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// An included file that vanishes between the passes: pass 2 says it cannot
+// open it and goes on after the include statement, with replay as with
+// reading the text, and assembles none of what pass 1 read from it. inc.a51
+// and in.a51 lie on disk; `vanishes` names the one removed.
+struct VanishRow {
+  const char* name;
+  std::string main, inc, in;  // main.a51, inc.a51 and in.a51 (when not empty)
+  const char* vanishes;
+  bool listing;
+  bool replays = true;  // false: the record starts in the file that vanished, and pass 2 reads the text
+};
+
+Outcome run_vanishing(const VanishRow& row, tarnel::PassTwo pass_two, bool recorded) {
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / ("vanish_"s + row.name + (recorded ? "_r" : ""));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "inc.a51", std::ios::binary) << row.inc;
+  if (!row.in.empty()) std::ofstream(folder / "in.a51", std::ios::binary) << row.in;
+  std::map<std::string, std::string> texts{{"main.a51", row.main}};
+  const tarnel::SourceProvider sources(folder.string(), texts, true);
+  tarnel::RunSetup setup(sources);
+  Outcome outcome;
+  setup.image = &outcome.image;
+  setup.listing = &outcome.listing;
+  setup.pass_two = pass_two;
+  setup.between_passes = [&] { std::filesystem::remove(folder / row.vanishes); };
+  tarnel::face::Record record;
+  if (recorded) setup.record = &record;
+  std::vector<std::string_view> args{"main"};
+  if (row.listing) args.push_back("l");
+  tarnel::Console console;
+  outcome.status = tarnel::run_assembler(args, console, setup);
+  outcome.console = console.text();
+  outcome.replayed = setup.replayed;
+  outcome.record = facts(record);
+  std::filesystem::remove_all(folder);
+  return outcome;
+}
+
+// clang-format off
+const VanishRow kVanishRows[] = {
+    {"include_in_the_main_file", " nop\n.include \"inc.a51\"\n mov a,#1\n", " mov a,#2\n mov a,#3\n", "", "inc.a51", false},
+    {"include_in_the_main_file_listed", " nop\n.include \"inc.a51\"\n mov a,#1\n", " mov a,#2\n ; x\n\n", "", "inc.a51", true},
+    {"include_named_twice", ".include \"inc.a51\"\n nop\n.include \"inc.a51\"\n mov a,#1\n", " db 5\n", "",
+     "inc.a51", false},
+    {"file_that_includes_another",
+     " nop\n.include \"inc.a51\"\n mov a,#1\n", " db 1\n.include \"in.a51\"\n db 2\n", " db 3\n", "inc.a51", true},
+    {"file_included_by_another",
+     " nop\n.include \"inc.a51\"\n mov a,#1\n", " db 1\n.include \"in.a51\"\n db 2\n", " db 3\n", "in.a51", false},
+    {"include_without_newline_after_it", " nop\n.include \"inc.a51\"", " db 1\n db 2", "", "inc.a51", true},
+    {"include_of_comment_lines_only", ".include \"inc.a51\"\n nop\n", "; a\n; b\n\n", "", "inc.a51", false},
+    {"record_starting_in_the_file_that_vanished", " mov a,#N\n.include \"inc.a51\"\n mov a,#N\n", "N equ 3\n nop\n", "",
+     "inc.a51", true, false},
+};
+// clang-format on
+
+class VanishedInclude : public testing::TestWithParam<VanishRow> {};
+
+TEST_P(VanishedInclude, PassTwoGoesOnAfterTheStatement) {
+  const VanishRow& row = GetParam();
+  for (const bool recorded : {false, true}) {
+    const Outcome replay = run_vanishing(row, tarnel::PassTwo::kReplay, recorded);
+    const Outcome reread = run_vanishing(row, tarnel::PassTwo::kReread, recorded);
+    EXPECT_NE(replay.console.find("can't open file "s + row.vanishes), std::string::npos) << replay.console;
+    EXPECT_EQ(replay.console, reread.console);
+    EXPECT_EQ(replay.status, reread.status);
+    EXPECT_EQ(replay.image, reread.image);
+    EXPECT_EQ(replay.listing, reread.listing);
+    EXPECT_EQ(replay.record, reread.record);
+    EXPECT_EQ(replay.replayed, row.replays) << replay.console;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, VanishedInclude, testing::ValuesIn(kVanishRows),
+                         [](const testing::TestParamInfo<VanishRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
