@@ -94,7 +94,7 @@ const Adapter::Command Adapter::kCommands[] = {
     {"disassemble", &Adapter::disassemble, true},
 };
 
-Adapter::Adapter(Send send) : send_(std::move(send)), break_at_(65536, 0) {}
+Adapter::Adapter(Send send, int slice) : send_(std::move(send)), slice_(slice), break_at_(65536, 0) {}
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -361,7 +361,7 @@ bool Adapter::step_once(bool check_break) {
 
 void Adapter::work() {
   if (phase_ != Phase::running) return;
-  for (int i = 0; i < kSlice; ++i) {
+  for (int i = 0; i < slice_; ++i) {
     const bool check = !resumed_;
     resumed_ = false;
     if (!step_once(check)) return;

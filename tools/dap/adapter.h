@@ -21,10 +21,10 @@ namespace tarnel::dap {
 class Adapter {
  public:
   using Send = std::function<void(const std::string& body)>;
-  /// Instructions a slice of a run executes at most.
+  /// Instructions a slice of a run executes at most: about a millisecond.
   static constexpr int kSlice = 20000;
 
-  explicit Adapter(Send send);
+  explicit Adapter(Send send, int slice = kSlice);
 
   /// Handles one message body.
   void handle(const std::string& body);
@@ -99,6 +99,7 @@ class Adapter {
   void disassemble(const json& request, const json& args);
 
   Send send_;
+  int slice_;
   int seq_ = 1;
   Phase phase_ = Phase::fresh;
   bool exited_ = false;

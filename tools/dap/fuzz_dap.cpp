@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -46,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       R"({"seq":1,"type":"request","command":"initialize","arguments":{}})",
       R"({"seq":2,"type":"request","command":"launch","arguments":{"program":")" + program_path() + R"(","stopOnEntry":true}})",
       R"({"seq":3,"type":"request","command":"configurationDone"})"};
-  tarnel::dap::Adapter session([](const std::string& body) {
-    if (nlohmann::json::parse(body, nullptr, false).is_discarded()) std::abort();
-  });
+  tarnel::dap::Adapter session(
+      [](const std::string& body) {
+        if (nlohmann::json::parse(body, nullptr, false).is_discarded()) std::abort();
+      },
+      200);
   for (const std::string& p : prefix) session.handle(p);
   std::size_t start = 0;
   for (int messages = 0; start <= input.size() && messages < 64; ++messages) {

@@ -228,3 +228,23 @@ test('bytes that are no message get an error response and the adapter goes on', 
   assert.deepStrictEqual(bodies.map((b) => [b.request_seq, b.success]),
                          [[0, false], [0, false], [0, false], [1, false], [2, false], [3, true], [4, true]]);
 });
+
+test('the VS Code extension: its debugger starts the adapter through its wrapper and its launch configuration stops on entry', async () => {
+  const editors = path.join(__dirname, '..', '..', '..', 'editors');
+  const manifest = JSON.parse(fs.readFileSync(path.join(editors, 'package.json'), 'utf8'));
+  const [debuggerEntry] = manifest.contributes.debuggers;
+  assert.strictEqual(debuggerEntry.type, 'tarnel');
+  assert.deepStrictEqual(Object.keys(debuggerEntry.configurationAttributes.launch.properties).sort(),
+                         ['chip', 'clock', 'program', 'serialIn', 'stopOnEntry']);
+  const [initial] = debuggerEntry.initialConfigurations;
+  const dc = new DebugClient(path.join(editors, debuggerEntry.program), '--stdio', debuggerEntry.type,
+                             { env: { ...process.env, TARNEL_DAP: adapter } });
+  dc.defaultTimeout = 10000;
+  await dc.start();
+  try {
+    await launched(dc, { ...initial, program: initial.program.replace('${file}', echo) });
+    await stoppedAt(dc, () => dc.configurationDoneRequest(), 'entry', echo, 9);
+  } finally {
+    await dc.stop();
+  }
+});
