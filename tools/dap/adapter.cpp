@@ -66,6 +66,11 @@ long number_arg(const json& args, const char* name, long fallback = 0) {
   if (!args.contains(name) || args.at(name).is_null()) return fallback;
   return args.at(name).get<long>();
 }
+/// A count or an offset in memory of 64 KB at most: larger ones are cut to
+/// what reaches past either end, so that sums cannot overflow and loops stay short.
+long bounded_arg(const json& args, const char* name, long fallback = 0) {
+  return std::clamp(number_arg(args, name, fallback), -0x20000L, 0x20000L);
+}
 
 }  // namespace
 
@@ -445,8 +450,8 @@ void Adapter::stack_trace(const json& request, const json& args) {
     frames.push_back(frame_at(static_cast<int>(frames.size()) + 1, *call, program_.name_near(*call)));
     sp -= 2;
   }
-  const long start = std::max(0L, number_arg(args, "startFrame"));
-  const long levels = number_arg(args, "levels");
+  const long start = std::max(0L, bounded_arg(args, "startFrame"));
+  const long levels = bounded_arg(args, "levels");
   json shown = json::array();
   for (long i = start; i < static_cast<long>(frames.size()) && (levels <= 0 || i < start + levels); ++i)
     shown.push_back(frames[static_cast<std::size_t>(i)]);
@@ -697,8 +702,8 @@ void Adapter::read_memory(const json& request, const json& args) {
   const std::string reference = string_arg(args, "memoryReference");
   const Memory memory = memory_of(*state_, reference, base);
   if (!memory.bytes) return fail(request, "no memory '" + reference + "' (iram, xram or code)");
-  const long start = base + number_arg(args, "offset");
-  const long count = std::clamp(number_arg(args, "count"), 0L, 65536L);
+  const long start = base + bounded_arg(args, "offset");
+  const long count = std::clamp(bounded_arg(args, "count"), 0L, 65536L);
   std::string bytes;
   for (long a = std::max(start, 0L); a < start + count && a < memory.size; ++a) bytes += static_cast<char>(memory.bytes[a]);
   const long skipped = start < 0 ? std::min(-start, count) : 0;
@@ -714,7 +719,7 @@ void Adapter::write_memory(const json& request, const json& args) {
   if (!memory.bytes) return fail(request, "no memory '" + reference + "' (iram, xram or code)");
   const auto data = base64_decode(string_arg(args, "data"));
   if (!data) return fail(request, "the data is not base64");
-  const long start = base + number_arg(args, "offset");
+  const long start = base + bounded_arg(args, "offset");
   if (start < 0 || start + static_cast<long>(data->size()) > memory.size)
     return fail(request, "the bytes would go past the end of " + reference);
   std::copy(data->begin(), data->end(), memory.bytes + start);
@@ -726,15 +731,15 @@ void Adapter::disassemble(const json& request, const json& args) {
   const std::string reference = string_arg(args, "memoryReference");
   if (!memory_of(*state_, reference, base).bytes || reference == "iram" || reference == "xram")
     return fail(request, "disassemble takes a code address, not '" + reference + "'");
-  long address = base + number_arg(args, "offset");
-  const long count = std::clamp(number_arg(args, "instructionCount"), 0L, 4096L);
+  long address = base + bounded_arg(args, "offset");
+  const long count = std::clamp(bounded_arg(args, "instructionCount"), 0L, 4096L);
   // Back over whole instructions where the program has them, else over bytes.
   const auto& starts = program_.starts();
-  for (long back = number_arg(args, "instructionOffset"); back < 0; ++back) {
+  for (long back = bounded_arg(args, "instructionOffset"); back < 0; ++back) {
     auto before = std::lower_bound(starts.begin(), starts.end(), static_cast<std::uint16_t>(std::clamp(address, 0L, 65535L)));
     address = address > 0 && address <= 65535 && before != starts.begin() ? *(before - 1) : address - 1;
   }
-  for (long forward = number_arg(args, "instructionOffset"); forward > 0 && address <= 65535; --forward)
+  for (long forward = bounded_arg(args, "instructionOffset"); forward > 0 && address <= 65535; --forward)
     address += address < 0 ? 1 : sim::instruction_size(state_->code[static_cast<std::size_t>(address)]);
   json list = json::array();
   for (long i = 0; i < count; ++i) {

@@ -1,0 +1,70 @@
+// The adapter in process, where a client could not tell a fault from a
+// slow answer: arguments at the ends of their types answer at once.
+#include "dap/adapter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace tarnel::dap {
+namespace {
+
+using nlohmann::json;
+
+class Stopped : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(path_) << "        ORG 0\nstart:  INC A\n        SJMP start\n";
+    send({{"command", "initialize"}});
+    send({{"command", "launch"}, {"arguments", {{"program", path_}, {"stopOnEntry", true}}}});
+    send({{"command", "configurationDone"}});
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+
+  /// The response to `request`, given its seq and type.
+  json send(json request) {
+    request["seq"] = seq_++;
+    request["type"] = "request";
+    replies_.clear();
+    adapter_.handle(request.dump());
+    for (const json& reply : replies_)
+      if (reply["type"] == "response") return reply;
+    return json();
+  }
+
+  std::string path_ = ::testing::TempDir() + "dap_adapter_test.a51";
+  int seq_ = 1;
+  std::vector<json> replies_;
+  Adapter adapter_{[this](const std::string& body) { replies_.push_back(json::parse(body)); }};
+};
+
+TEST_F(Stopped, AnswersArgumentsAtTheEndsOfTheirRange) {
+  const auto began = std::chrono::steady_clock::now();
+  for (const long n : {-9000000000000000000L, -65537L, 9000000000000000000L}) {
+    for (const json& args : {json{{"memoryReference", "0x0000"}, {"instructionOffset", n}, {"instructionCount", 4}},
+                             json{{"memoryReference", "0x0000"}, {"offset", n}, {"instructionCount", 4}}}) {
+      const json reply = send({{"command", "disassemble"}, {"arguments", args}});
+      ASSERT_TRUE(reply["success"].get<bool>()) << args;
+      EXPECT_EQ(reply["body"]["instructions"].size(), 4u) << args;
+    }
+    EXPECT_TRUE(send({{"command", "readMemory"}, {"arguments", {{"memoryReference", "xram"}, {"offset", n}, {"count", n}}}})
+                    ["success"].get<bool>());
+    EXPECT_FALSE(send({{"command", "writeMemory"}, {"arguments", {{"memoryReference", "code"}, {"offset", n}, {"data", "AA=="}}}})
+                     ["success"].get<bool>());
+    EXPECT_TRUE(send({{"command", "stackTrace"}, {"arguments", {{"threadId", 1}, {"startFrame", n}, {"levels", n}}}})
+                    ["success"].get<bool>());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+}
+
+TEST_F(Stopped, ReadsMemoryPastItsEndAsUnreadable) {
+  const json reply = send({{"command", "readMemory"}, {"arguments", {{"memoryReference", "iram"}, {"offset", 254}, {"count", 4}}}});
+  EXPECT_EQ(reply["body"]["data"], "AAA=");
+  EXPECT_EQ(reply["body"]["unreadableBytes"], 2);
+}
+
+}  // namespace
+}  // namespace tarnel::dap
