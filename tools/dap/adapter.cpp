@@ -434,9 +434,12 @@ void Adapter::stack_trace(const json& request, const json& args) {
   json frames = json::array();
   frames.push_back(frame_at(1, s.pc, program_.name_near(s.pc)));
   // Return addresses that LCALL or ACALL pushed: a pair on the stack whose
-  // address follows a call instruction; bytes between them (PUSH) are passed over.
+  // address follows a call instruction. Bytes between them (PUSH) are passed
+  // over, up to kMostPushed of them: past that, the stack is not followed.
+  constexpr int kMostPushed = 16;
   int sp = s.sfr[sim::sfr::SP - 0x80];
-  while (sp >= 9 && frames.size() < 128) {
+  int passed = 0;
+  while (sp >= 9 && frames.size() < 128 && passed <= kMostPushed) {
     const auto back = static_cast<std::uint16_t>(sim::read_indirect(s, static_cast<std::uint8_t>(sp)) << 8 |
                                                  sim::read_indirect(s, static_cast<std::uint8_t>(sp - 1)));
     const auto lcall = static_cast<std::uint16_t>(back - 3), acall = static_cast<std::uint16_t>(back - 2);
@@ -445,8 +448,10 @@ void Adapter::stack_trace(const json& request, const json& args) {
     else if ((s.code[acall] & 0x1F) == 0x11 && ((acall + 2) & 0xF800) == (back & 0xF800)) call = acall;
     if (!call) {
       --sp;
+      ++passed;
       continue;
     }
+    passed = 0;
     frames.push_back(frame_at(static_cast<int>(frames.size()) + 1, *call, program_.name_near(*call)));
     sp -= 2;
   }

@@ -66,5 +66,46 @@ TEST_F(Stopped, ReadsMemoryPastItsEndAsUnreadable) {
   EXPECT_EQ(reply["body"]["unreadableBytes"], 2);
 }
 
+/// A stack of two calls with pushes between them, above a pair of RAM bytes
+/// that would read as a return address if the stack were followed that far.
+TEST(StackTrace, FollowsCallsOverPushesAndNoFurther) {
+  const std::string path = ::testing::TempDir() + "dap_stack_test.a51";
+  std::ofstream(path) << "        ORG 0\n"
+                         "        MOV SP,#5Fh\n"
+                         "        MOV 30h,#0Ch\n"       // 000Ch follows the LCALL at 0009h
+                         "        MOV 31h,#00h\n"
+                         "        LCALL outer\n"        // 0009h
+                         "        SJMP $\n"
+                         "outer:  PUSH ACC\n"
+                         "        PUSH B\n"
+                         "        ACALL inner\n"
+                         "        POP B\n"
+                         "        POP ACC\n"
+                         "        RET\n"
+                         "inner:  NOP\n"
+                         "        RET\n";
+  std::vector<json> replies;
+  Adapter adapter([&](const std::string& body) { replies.push_back(json::parse(body)); });
+  int seq = 1;
+  auto send = [&](json request) {
+    request["seq"] = seq++;
+    request["type"] = "request";
+    adapter.handle(request.dump());
+  };
+  send({{"command", "initialize"}});
+  send({{"command", "launch"}, {"arguments", {{"program", path}}}});
+  send({{"command", "setBreakpoints"}, {"arguments", {{"source", {{"path", path}}}, {"breakpoints", {{{"line", 13}}}}}}});
+  send({{"command", "configurationDone"}});
+  for (int slices = 0; adapter.running() && slices < 100; ++slices) adapter.work();
+  ASSERT_FALSE(adapter.running());
+  replies.clear();
+  send({{"command", "stackTrace"}, {"arguments", {{"threadId", 1}}}});
+  std::vector<std::pair<std::string, int>> frames;
+  for (const json& f : replies.at(0)["body"]["stackFrames"]) frames.emplace_back(f["name"], f["line"]);
+  const std::vector<std::pair<std::string, int>> expected{{"inner", 13}, {"outer+4", 9}, {"0009h", 5}};
+  EXPECT_EQ(frames, expected);
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace tarnel::dap
