@@ -253,6 +253,10 @@ void Adapter::restart(const json& request, const json& args) {
     return;
   }
   respond(request);
+  // The program may have changed: each breakpoint where it lands now.
+  for (const auto& [path, breaks] : breaks_)
+    for (const Break& b : breaks)
+      event("breakpoint", {{"reason", "changed"}, {"breakpoint", break_json(program_.file_of(path), b)}});
   if (stop_on_entry_) return stop("entry");
   resumed_ = false;
   start_running(Goal::free);
@@ -294,6 +298,18 @@ void Adapter::rebuild_breaks() {
   }
 }
 
+json Adapter::break_json(int file, const Break& b) const {
+  json one{{"id", b.id}, {"verified", b.line > 0}};
+  if (b.line > 0) {
+    one["line"] = b.line;
+    one["source"] = source_of(file);
+  } else {
+    one["line"] = b.asked;
+    one["message"] = file < 0 ? "not a file of the program" : "no instruction at or after this line";
+  }
+  return one;
+}
+
 void Adapter::set_breakpoints(const json& request, const json& args) {
   if (phase_ == Phase::initialized) return fail(request, "breakpoints are set after 'launch'");
   const json source = args.value("source", json::object());
@@ -303,20 +319,10 @@ void Adapter::set_breakpoints(const json& request, const json& args) {
   const json lines = args.value("breakpoints", json::array());
   for (const json& b : lines) breaks.push_back(Break{next_break_id_++, 0, static_cast<int>(number_arg(b, "line")), {}});
   const int file = program_.file_of(path);
-  breaks_[path] = breaks;
+  breaks_[path] = std::move(breaks);
   rebuild_breaks();
   json answer = json::array();
-  for (const Break& b : breaks_[path]) {
-    json one{{"id", b.id}, {"verified", b.line > 0}};
-    if (b.line > 0) {
-      one["line"] = b.line;
-      one["source"] = source_of(file);
-    } else {
-      one["line"] = b.asked;
-      one["message"] = file < 0 ? "not a file of the program" : "no instruction at or after this line";
-    }
-    answer.push_back(std::move(one));
-  }
+  for (const Break& b : breaks_[path]) answer.push_back(break_json(file, b));
   respond(request, {{"breakpoints", std::move(answer)}});
 }
 

@@ -63,6 +63,7 @@ class Adapter {
   bool step_once(bool check_break);
   void map_breaks(const std::string& path, std::vector<Break>& breaks);
   void rebuild_breaks();
+  json break_json(int file, const Break& b) const;
   json source_of(int file) const;
   json frame_at(int id, std::uint16_t pc, const std::string& name) const;
   json registers() const;

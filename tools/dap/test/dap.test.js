@@ -155,7 +155,7 @@ test('pause stops a program that waits for ever, and continue goes on from there
 
 }));
 
-test('stop on entry, opcode A5h as an exception, restart', () => session(async (dc) => {
+test('stop on entry, opcode A5h as an exception, restart after the source changed', () => session(async (dc) => {
   const prog = source('        ORG 0\n        NOP\n        INC A\n        DB 0A5h\n');
   await launched(dc, { program: prog, stopOnEntry: true, chip: '8051', clock: 12000000 });
   await stoppedAt(dc, () => dc.configurationDoneRequest(), 'entry', prog, 2);
@@ -165,8 +165,16 @@ test('stop on entry, opcode A5h as an exception, restart', () => session(async (
   assert.strictEqual(await evaluate(dc, 'A'), '01h');
   const bad = await dc.evaluateRequest({ expression: '@80h' }).then(() => 'accepted', (e) => e.message);
   assert.match(bad, /8051 has no internal RAM/);
-  await stoppedAt(dc, () => dc.customRequest('restart', {}), 'entry', prog, 2);
+  const set = await dc.setBreakpointsRequest({ source: { path: prog }, breakpoints: [{ line: 3 }] });
+  assert.deepStrictEqual(set.body.breakpoints.map((b) => [b.verified, b.line]), [[true, 3]]);
+  // The source changes under the session: restart assembles it again and says where the breakpoint went.
+  fs.writeFileSync(prog, '        ORG 0\n        NOP\n\n        INC A\n        DB 0A5h\n');
+  const [changed] = await Promise.all([dc.waitForEvent('breakpoint'),
+                                       stoppedAt(dc, () => dc.customRequest('restart', {}), 'entry', prog, 2)]);
+  assert.deepStrictEqual([changed.body.reason, changed.body.breakpoint.verified, changed.body.breakpoint.line],
+                         ['changed', true, 4]);
   assert.strictEqual(await evaluate(dc, 'A'), '00h');
+  await stoppedAt(dc, () => dc.continueRequest({ threadId: 1 }), 'breakpoint', prog, 4);
   await dc.terminateRequest({});
 }));
 
