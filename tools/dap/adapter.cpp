@@ -72,6 +72,30 @@ long bounded_arg(const json& args, const char* name, long fallback = 0) {
   return std::clamp(number_arg(args, name, fallback), -0x20000L, 0x20000L);
 }
 
+/// Messages nest no deeper than this; a deeper body is refused before it is
+/// parsed, as copying such a value would recurse as deep.
+constexpr int kDeepest = 64;
+
+/// The deepest nesting of arrays and objects in `body`, strings skipped.
+int nesting(const std::string& body) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 const Adapter::Command Adapter::kCommands[] = {
@@ -129,6 +153,7 @@ void Adapter::event(const std::string& name, json body) {
 void Adapter::bad_frame(const std::string& why) { fail(json::object(), "not a message: " + why); }
 
 void Adapter::handle(const std::string& body) {
+  if (nesting(body) > kDeepest) return fail(json::object(), "not a message: arrays and objects nest too deeply");
   const json request = json::parse(body, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return fail(json::object(), "not a message: the body is not a JSON object");
   if (request.value("type", json()) != "request" || !request.contains("command") || !request["command"].is_string() ||

@@ -228,13 +228,14 @@ test('bytes that are no message get an error response and the adapter goes on', 
   child.stdin.write(frame('{not json'));
   child.stdin.write(frame('[1,2]'));
   child.stdin.write(frame('{"seq":1,"type":"event","command":"x"}'));
+  child.stdin.write(frame(`{"seq":9,"type":"request","command":"launch","arguments":{"x":${'['.repeat(100000)}${']'.repeat(100000)}}}`));
   child.stdin.write(frame('{"seq":2,"type":"request","command":"initialize","arguments":[]}'));
   child.stdin.write(frame('{"seq":3,"type":"request","command":"initialize"}'));
   child.stdin.write(frame('{"seq":4,"type":"request","command":"disconnect"}'));
   assert.strictEqual(await exited, 0);
   const bodies = received.split(/Content-Length: \d+\r\n\r\n/).filter((b) => b).map((b) => JSON.parse(b));
   assert.deepStrictEqual(bodies.map((b) => [b.request_seq, b.success]),
-                         [[0, false], [0, false], [0, false], [1, false], [2, false], [3, true], [4, true]]);
+                         [[0, false], [0, false], [0, false], [1, false], [0, false], [2, false], [3, true], [4, true]]);
 });
 
 test('the VS Code extension: its debugger starts the adapter through its wrapper and its launch configuration stops on entry', async () => {
