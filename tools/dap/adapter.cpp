@@ -11,7 +11,6 @@
 #include "dap/values.h"
 #include "driver/face.h"
 #include "sim/disassemble.h"
-#include "sim/peripherals.h"
 
 namespace tarnel::dap {
 namespace {
@@ -52,6 +51,11 @@ std::string address_text(long address) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%04lX", address & 0xFFFF);
   return text;
+}
+
+/// A byte of the stack: the 8051 has no internal RAM at 80h and above.
+std::uint8_t stack_byte(const sim::State& s, int address) {
+  return (address & 0x80) && s.chip == sim::Chip::i8051 ? 0xFF : s.iram[static_cast<std::size_t>(address & 0xFF)];
 }
 
 bool is_call(std::uint8_t opcode) { return opcode == 0x12 || (opcode & 0x1F) == 0x11; }
@@ -471,8 +475,7 @@ void Adapter::stack_trace(const json& request, const json& args) {
   int sp = s.sfr[sim::sfr::SP - 0x80];
   int passed = 0;
   while (sp >= 9 && frames.size() < 128 && passed <= kMostPushed) {
-    const auto back = static_cast<std::uint16_t>(sim::read_indirect(s, static_cast<std::uint8_t>(sp)) << 8 |
-                                                 sim::read_indirect(s, static_cast<std::uint8_t>(sp - 1)));
+    const auto back = static_cast<std::uint16_t>(stack_byte(s, sp) << 8 | stack_byte(s, sp - 1));
     const auto lcall = static_cast<std::uint16_t>(back - 3), acall = static_cast<std::uint16_t>(back - 2);
     std::optional<std::uint16_t> call;
     if (s.code[lcall] == 0x12) call = lcall;
