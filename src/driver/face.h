@@ -3,6 +3,7 @@
 // run did, all as plain data (files, lines, texts, addresses, bytes).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -149,9 +150,11 @@ struct Statement {
   int line;                         // the line that ends the statement (the listing's line)
   std::uint16_t address;            // of its first byte (where its first byte would go)
   int size;                         // its number of code bytes
-  std::vector<std::uint8_t> bytes;  // its code bytes: in a record of pass 2 only
-  bool listed;                      // false for the bytes of a line with a syntax error
-  int fill = 0;                     // how many of its bytes, its last ones, are the 0FFh fill of an ORG
+  /// Where its code bytes start in Record::code; they are there in a
+  /// record of pass 2 only (Record::bytes gives them).
+  int first = 0;
+  bool listed = true;  // false for the bytes of a line with a syntax error
+  int fill = 0;        // how many of its bytes, its last ones, are the 0FFh fill of an ORG
 };
 
 enum class LabelKind {
@@ -251,6 +254,15 @@ struct Record {
   std::vector<File> files;              // files[0] is the main source, opened or not
   std::vector<Diagnostic> diagnostics;  // of both passes, in order
   std::vector<Statement> statements;    // of the last pass, in order
+  /// The code bytes of the statements of pass 2, one after the other.
+  std::vector<std::uint8_t> code;
+  /// The code bytes of `statement` (none in a record of pass 1).
+  std::span<const std::uint8_t> bytes(const Statement& statement) const {
+    const auto first = static_cast<std::size_t>(statement.first);
+    if (pass != 2 || first > code.size()) return {};
+    return std::span<const std::uint8_t>(code).subspan(
+        first, std::min(static_cast<std::size_t>(statement.size), code.size() - first));
+  }
   std::vector<Label> labels;
   std::vector<Equ> equs;
   std::vector<Include> includes;

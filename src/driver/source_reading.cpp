@@ -171,7 +171,7 @@ Text text_of(std::string bytes) {
   text.bytes = std::move(bytes);
   text.opened = true;
   const std::string_view all(text.bytes);
-  text.lines.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+  text.lines.reserve(all.size() / 24 + 1);  // about a line in 24 bytes; more grow the vector
   std::size_t at = 0;
   while (at < all.size()) {
     const std::size_t newline = all.find('\n', at);

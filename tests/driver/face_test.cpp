@@ -71,7 +71,7 @@ std::map<std::string, std::string> render(const Result& result, const std::strin
     auto& o = kinds["statement"];
     o << "statement " << at(s.file, s.line) << " " << hex(s.address, 4) << ":";
     if (r.pass == 2)
-      for (auto b : s.bytes) o << " " << hex(b, 2);
+      for (auto b : r.bytes(s)) o << " " << hex(b, 2);
     else
       o << " " << s.size << " bytes";
     o << (s.listed ? "" : " (not listed)") << "\n";
@@ -332,7 +332,8 @@ TEST(Face, StatementBytesAreTheImagesInMemoryAndInFiles) {
   std::string from_statements;
   for (const Result* result : {&in_memory, &in_files}) {
     from_statements.clear();
-    for (const auto& s : result->record.statements) from_statements.append(s.bytes.begin(), s.bytes.end());
+    for (const auto& s : result->record.statements)
+      for (const std::uint8_t b : result->record.bytes(s)) from_statements += static_cast<char>(b);
     EXPECT_EQ(from_statements, image);
   }
 }

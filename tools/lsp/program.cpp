@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <unordered_set>
 
 #include "isa/instruction_set.h"
@@ -302,7 +303,7 @@ Place Program::equ_place(int index) const {
 
 namespace {
 
-std::string code_bytes(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+std::string code_bytes(std::uint16_t address, std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kShown = 16;
   std::string text = hex(address, 4) + ":";
   for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
@@ -357,15 +358,15 @@ std::optional<Hover> Program::statement_hover(int file, int line) const {
   const face::Statement* shown = nullptr;
   for (std::size_t i = 0; i < at.size() && i < 4; ++i) {
     const face::Statement& s = result_.record.statements[static_cast<std::size_t>(at[i])];
-    if (!s.bytes.empty() || s.size == 0)
-      hover.lines.push_back(code_bytes(s.address, s.bytes));
+    if (!result_.record.bytes(s).empty() || s.size == 0)
+      hover.lines.push_back(code_bytes(s.address, result_.record.bytes(s)));
     else
       hover.lines.push_back(hex(s.address, 4) + ": " + plural(s.size, "byte") + ", not encoded (pass 2 did not run)");
     if (!shown) shown = &s;
   }
   if (at.size() > 4) hover.lines.push_back("(the file is included " + std::to_string(at.size()) + " times)");
-  if (instruction && shown && !shown->bytes.empty()) {
-    if (const auto row = isa::by_opcode(shown->bytes.front()); row && row->bytes == shown->size) {
+  if (instruction && shown && !result_.record.bytes(*shown).empty()) {
+    if (const auto row = isa::by_opcode(result_.record.bytes(*shown).front()); row && row->bytes == shown->size) {
       std::string form(row->mnemonic);
       if (!row->operands.empty()) form += " " + std::string(row->operands);
       hover.lines.push_back(form + ": " + plural(row->bytes, "byte") + ", " + plural(row->cycles, "cycle"));

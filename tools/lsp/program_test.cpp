@@ -385,7 +385,7 @@ TEST(ProgramLocalLabels, ReachWhatTheAssemblerEncodesInTheExamples) {
           continue;
         const std::vector<Place> found = program.definition(path, s.line - 1, static_cast<int>(at) + 1);
         ASSERT_EQ(found.size(), 1u) << name << " line " << s.line;
-        const auto target = static_cast<std::uint16_t>(s.address + s.size + static_cast<std::int8_t>(s.bytes.back()));
+        const auto target = static_cast<std::uint16_t>(s.address + s.size + static_cast<std::int8_t>(record.bytes(s).back()));
         bool matches = false;
         for (const face::Label& label : record.labels)
           matches = matches ||

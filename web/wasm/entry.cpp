@@ -112,7 +112,7 @@ void write_record(Writer& out, const tarnel::face::Record& r) {
   out.word(static_cast<std::int64_t>(r.statements.size()));
   for (const auto& s : r.statements) {
     out.word(s.file), out.word(s.line), out.word(s.address), out.word(s.size), out.word(s.listed);
-    out.bytes(s.bytes.data(), s.bytes.size());
+    out.bytes(r.bytes(s).data(), r.bytes(s).size());
   }
   out.word(static_cast<std::int64_t>(r.labels.size()));
   for (const auto& l : r.labels) {
