@@ -192,27 +192,20 @@ std::uint16_t Program::code_loc_at(int file, int line) const {
   return 0;
 }
 
-// The definition that a local reference (_1f, _1B) reaches from a statement
-// at `code_loc`: forward, the lowest value above it; backward, the highest
-// at or below it. -1 when none does, or the reference is malformed.
-int Program::local_reached(std::string_view reference, std::uint16_t code_loc) const {
-  if (reference.size() != 3) return -1;
-  const std::string_view stem = reference.substr(0, 2);
-  const char direction = reference[2];
-  const bool forward = direction == 'f' || direction == 'F';
-  if (!forward && direction != 'b' && direction != 'B') return -1;
-  const auto& labels = result_.record.labels;
-  int best = -1;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (labels[i].name != stem) continue;
-    const std::uint16_t value = labels[i].value;
-    if (forward ? value <= code_loc : value > code_loc) continue;
-    const int better = best < 0  ? 1
-                       : forward ? value < labels[static_cast<std::size_t>(best)].value
-                                 : value > labels[static_cast<std::size_t>(best)].value;
-    if (better) best = static_cast<int>(i);
+// The definition that a local reference reaches, as the assembler took
+// it; of a file included more than once, its first reading.
+int Program::local_reached(int file, const Stretch& at) const {
+  if (!locals_) {
+    locals_.emplace();
+    const face::Record& record = result_.record;
+    std::vector<face::Tokens> tokens;
+    for (int f = 0; f < static_cast<int>(record.texts.size()); ++f) tokens.push_back(face::tokens(record, f));
+    for (const face::Use& use : face::uses(record, tokens))
+      if (use.kind == face::UseKind::local)
+        locals_->emplace(std::tuple(file_of_record(use.file), use.line - 1, use.column - 1), use.definition);
   }
-  return best;
+  const auto it = locals_->find(std::tuple(file, at.line, at.begin));
+  return it == locals_->end() ? -1 : it->second;
 }
 
 Program::Target Program::target_at(int file, int line, int column) const {
@@ -251,7 +244,7 @@ Program::Target Program::target_at(int file, int line, int column) const {
     }
     if (w[0] == '_') {
       target.kind = Target::Kind::local;
-      target.index = local_reached(w, code_loc_at(file, line));
+      target.index = local_reached(file, name.at);
       return target;
     }
     if (const int label = label_named(w); label >= 0) {
@@ -468,7 +461,7 @@ std::vector<Place> Program::occurrences(const Target& target) const {
       } else if (w == label.name) {
         hit = label_defined_at(w, file, name.at.line) == target.index;
       } else if (w.size() == 3 && w.substr(0, 2) == label.name) {
-        const int reached = local_reached(w, code_loc_at(file, name.at.line));
+        const int reached = local_reached(file, name.at);
         hit = reached >= 0 && result_.record.labels[static_cast<std::size_t>(reached)].value == label.value;
       }
       if (hit) found.push_back({files_[f].path, name.at});

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -130,7 +131,9 @@ class Program {
   int equ_named(std::string_view name) const;
   int label_named(std::string_view name) const;
   int label_defined_at(std::string_view name, int file, int line) const;
-  int local_reached(std::string_view reference, std::uint16_t code_loc) const;
+  /// The definition that the local reference at `at` reaches, as the
+  /// assembler resolved it (face::uses); -1 when it reaches none.
+  int local_reached(int file, const Stretch& at) const;
   std::uint16_t code_loc_at(int file, int line) const;
   const std::vector<int>& statements_at(int file, int line) const;
 
@@ -148,6 +151,8 @@ class Program {
   std::vector<int> record_files_;  // the index in files_ of each record file
   std::vector<check::Finding> findings_;
   mutable std::optional<std::map<std::pair<int, int>, std::vector<int>>> statements_;  // by (file, line)
+  // The local references' definitions, by (file, 0-based line, 0-based column): found when first asked for.
+  mutable std::optional<std::map<std::tuple<int, int, int>, int>> locals_;
 };
 
 /// The code of a line: from its first non-blank to the end of its last
