@@ -153,7 +153,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_run() {
   out.text(result.console), out.text(result.image), out.text(result.listing);
   write_record(out, result.record);
   std::vector<tarnel::check::Finding> findings;
-  if (request.check) findings = tarnel::check::check(result, request.face.sources);
+  if (request.check) findings = tarnel::check::check(result);  // the record holds the texts the run read
   out.word(static_cast<std::int64_t>(findings.size()));
   for (const auto& f : findings) {
     out.word(f.file), out.word(f.line), out.word(f.column), out.word(static_cast<int>(f.severity));
