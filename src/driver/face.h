@@ -317,8 +317,8 @@ std::string resolve(const Sources& sources, const std::string& name);
 // - Include::column and length, and an include as a ".include" directive
 //   token followed by a string token: the include scans of
 //   tools/lsp/workspace.cpp and tools/image/include_scan.*;
-// - uses: the server's resolution of names and local labels
-//   (tools/lsp/program.cpp, local_reached);
+// - uses: the server's resolution of local labels (tools/lsp/program.cpp
+//   asks it for every local reference);
 // - Diagnostic::code and column, Record::stopped_code, code_of: the
 //   checker's comparisons of message texts and its columns of messages.
 
