@@ -87,7 +87,23 @@ const SourceText* Program::text(const std::string& path) const {
 
 const std::vector<Name>& Program::names(int file) const {
   const File& f = files_[static_cast<std::size_t>(file)];
-  if (!f.names) f.names = f.text ? scan_names(*f.text) : std::vector<Name>{};
+  if (!f.names) {
+    // The names the assembler's scanner reads in the file (of its first
+    // reading, when it is included more than once).
+    f.names.emplace();
+    const auto first = std::find(record_files_.begin(), record_files_.end(), file);
+    if (f.text && first != record_files_.end()) {
+      const face::Tokens all = face::tokens(result_.record, static_cast<int>(first - record_files_.begin()));
+      for (const face::Token& token : all.tokens) {
+        if (token.kind != face::TokenKind::name) continue;
+        const int line = token.line - 1;
+        const int begin = token.column - 1;
+        const std::string_view text = line_text(file, line).substr(static_cast<std::size_t>(begin),
+                                                                    static_cast<std::size_t>(token.length));
+        f.names->push_back({{line, begin, begin + token.length}, face::find_word(text) != nullptr});
+      }
+    }
+  }
   return *f.names;
 }
 
