@@ -303,8 +303,9 @@ Place Program::equ_place(int index) const {
   const face::Equ& equ = result_.record.equs[static_cast<std::size_t>(index)];
   const int file = file_of_record(equ.file);
   const int line = equ.line - 1;
-  const EquLine definition = equ_definition(line_text(file, line));
-  return {files_[static_cast<std::size_t>(file)].path, {line, 0, definition.name_end}};
+  // The name the run recorded starts its definition line.
+  const int name_end = line_text(file, line).starts_with(equ.name) ? static_cast<int>(equ.name.size()) : 0;
+  return {files_[static_cast<std::size_t>(file)].path, {line, 0, name_end}};
 }
 
 // ---------------------------------------------------------------------------
