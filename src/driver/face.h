@@ -324,7 +324,7 @@ std::string resolve(const Sources& sources, const std::string& name);
 
 enum class TokenKind : std::uint8_t {
   name,       // letters, digits and '_', starting with a letter or '_'
-  number,     // a literal: starting with a digit, its letters and digits
+  number,     // a literal: "0x" and hex digits, or hex digits and a suffix h or o (12x is 12 and x)
   string,     // a quoted string's part on this line, its quotes included where they are on it
   directive,  // '.' and the name after it, where a '.' opens a directive
   punct,      // any other character ("<<" and ">>" as one)
@@ -406,6 +406,21 @@ inline std::string_view token_text(const Text& text, const Token& token) {
   return text.line(token.line).substr(static_cast<std::size_t>(token.text_column - 1),
                                       static_cast<std::size_t>(token.text_length));
 }
+
+/// A word of a raw line as EQU substitution splits it: a run of letters,
+/// digits and '_', or any one other character. Substitution compares every
+/// word of a line with the EQU names, in comments and strings too.
+struct EquWord {
+  int column;  // 1-based
+  int length;
+};
+
+/// The words of `line`, in order.
+std::vector<EquWord> equ_words(std::string_view line);
+
+/// A letter, a digit or '_': a byte of a name, and of a run that EQU
+/// substitution reads as one word.
+bool is_word_char(char c);
 
 /// Replaces every control character of `text` (below 0x20, and 0x7F) by
 /// its escape (\n, \r, \t, or \xNN), so that a text from a source prints

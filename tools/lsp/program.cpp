@@ -30,6 +30,36 @@ std::vector<Name>::const_iterator names_from(const std::vector<Name>& names, int
   return std::lower_bound(names.begin(), names.end(), line, [](const Name& n, int l) { return n.at.line < l; });
 }
 
+bool is_word_char(char c) { return face::is_word_char(c); }
+
+// The word of `line` (as EQU substitution splits it) that holds the byte at
+// `column` or ends there, when it is a run of word characters; begin == end
+// when there is none.
+Stretch equ_word_at(std::string_view line, int column) {
+  if (column < 0 || column > static_cast<int>(line.size())) return {0, 0, 0};
+  for (const face::EquWord& w : face::equ_words(line)) {
+    const int begin = w.column - 1;
+    if (begin > column) break;
+    if (column <= begin + w.length && is_word_char(line[static_cast<std::size_t>(begin)]))
+      return {0, begin, begin + w.length};
+  }
+  return {0, column, column};
+}
+
+// Every word of `text` equal to `word`, in order: what EQU substitution
+// would replace were `word` an EQU name.
+std::vector<Stretch> find_equ_words(const SourceText& text, std::string_view word) {
+  std::vector<Stretch> found;
+  if (word.empty()) return found;
+  for (int n = 0; n < text.line_count(); ++n) {
+    const std::string_view line = text.line(n);
+    for (const face::EquWord& w : face::equ_words(line))
+      if (line.substr(static_cast<std::size_t>(w.column - 1), static_cast<std::size_t>(w.length)) == word)
+        found.push_back({n, w.column - 1, w.column - 1 + w.length});
+  }
+  return found;
+}
+
 }  // namespace
 
 Stretch code_of_line(std::string_view line) {

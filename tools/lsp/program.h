@@ -16,9 +16,22 @@
 #include "check/check.h"
 #include "driver/face.h"
 #include "lsp/source_text.h"
-#include "lsp/source_words.h"
 
 namespace tarnel::lsp {
+
+/// A stretch [begin, end) of bytes of one line.
+struct Stretch {
+  int line;
+  int begin;
+  int end;
+  bool operator==(const Stretch&) const = default;
+};
+
+/// A name the assembler's scanner reads.
+struct Name {
+  Stretch at;
+  bool reserved;  // a reserved word of the assembler (any letter case)
+};
 
 /// A stretch of one file.
 struct Place {

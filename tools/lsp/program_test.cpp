@@ -316,13 +316,18 @@ TEST(ProgramCompletion, OffersWordsInTheCaseBeingTyped) {
 class Names : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Names, AreWhatTheScannerReadsAsIdentifiers) {
-  const SourceText text(GetParam().fixture);
+  face::Request request = face::request_for("m.a51");
+  request.sources.texts["m.a51"] = GetParam().fixture;
+  request.sources.disk = false;
+  const face::Result result = face::assemble(request);
+  ASSERT_FALSE(result.record.texts.empty());
+  const face::Text& text = result.record.texts[0];
   std::vector<std::string> words;
-  for (const Name& name : scan_names(text))
-    words.push_back(std::string(text.line(name.at.line)
-                                    .substr(static_cast<std::size_t>(name.at.begin),
-                                            static_cast<std::size_t>(name.at.end - name.at.begin))) +
-                    (name.reserved ? "*" : ""));
+  for (const face::Token& token : face::tokens(result.record, 0).tokens)
+    if (token.kind == face::TokenKind::name) {
+      const std::string word(face::token_text(text, token));
+      words.push_back(word + (face::find_word(word) ? "*" : ""));
+    }
   EXPECT_EQ(join(words, " "), GetParam().expected);
 }
 
@@ -342,16 +347,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"shift_makes_dot_an_operator", "  DB x<<y.2", "DB* x y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SourceWords, EquDefinitionsAsTheLineReaderTakesThem) {
-  EXPECT_EQ(equ_definition("COUNT EQU 10 ; c").name_end, 5);
-  EXPECT_EQ(equ_definition("COUNT\tequ\t10").text_begin, 10);
-  EXPECT_EQ(equ_definition(" COUNT EQU 10").name_end, 0);  // the name " " is followed by COUNT, not EQU
-  EXPECT_EQ(equ_definition("  EQU 1").name_end, 1);        // a definition of the name " "
-  EXPECT_EQ(equ_definition("; equ table").name_end, 1);    // a definition of ';'
-  EXPECT_EQ(equ_definition("COUNT EQU ; c").name_end, 0);  // no text: no definition
-  EXPECT_EQ(equ_definition("COUNT EQU").name_end, 0);
-  EXPECT_EQ(equ_definition("COUNT EQUATE 1").name_end, 0);
+// An EQU definition line as the line reader takes it: the name the run
+// records (empty: no definition) and its text.
+class EquDefinitions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EquDefinitions, AreWhatTheLineReaderTakes) {
+  face::Request request = face::request_for("m.a51");
+  request.sources.texts["m.a51"] = std::string(GetParam().fixture) + "\n";
+  request.sources.disk = false;
+  const face::Result result = face::assemble(request);
+  std::string found;
+  for (const face::Equ& equ : result.record.equs) found += "[" + equ.name + "]=" + equ.text;
+  EXPECT_EQ(found, GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SourceWords, EquDefinitions,
+    ::testing::Values(Case{"name_and_text", "COUNT EQU 10 ; c", "[COUNT]=10"},
+                      Case{"tabs", "COUNT\tequ\t10", "[COUNT]=10"},
+                      Case{"blank_first", " COUNT EQU 10", ""},  // the name " " is followed by COUNT, not EQU
+                      Case{"blank_name", "  EQU 1", "[ ]=1"},    // a definition of the name " "
+                      Case{"semicolon_name", "; equ table", "[;]=table"},
+                      Case{"no_text", "COUNT EQU ; c", ""},
+                      Case{"no_blank_after", "COUNT EQU", ""},
+                      Case{"longer_word", "COUNT EQUATE 1", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnel::lsp
@@ -380,7 +400,7 @@ TEST(ProgramLocalLabels, ReachWhatTheAssemblerEncodesInTheExamples) {
       const std::string_view code = line.substr(0, static_cast<std::size_t>(code_of_line(line).end));
       for (std::size_t at = code.find('_'); at != std::string_view::npos; at = code.find('_', at + 1)) {
         const bool whole =
-            (at == 0 || !is_word_char(code[at - 1])) && (at + 3 == code.size() || !is_word_char(code[at + 3]));
+            (at == 0 || !face::is_word_char(code[at - 1])) && (at + 3 == code.size() || !face::is_word_char(code[at + 3]));
         if (!whole || at + 3 > code.size() || std::string_view("fFbB").find(code[at + 2]) == std::string_view::npos)
           continue;
         const std::vector<Place> found = program.definition(path, s.line - 1, static_cast<int>(at) + 1);
