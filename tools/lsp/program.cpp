@@ -48,7 +48,7 @@ Stretch equ_word_at(std::string_view line, int column) {
 
 // Every word of `text` equal to `word`, in order: what EQU substitution
 // would replace were `word` an EQU name.
-std::vector<Stretch> find_equ_words(const SourceText& text, std::string_view word) {
+std::vector<Stretch> find_equ_words(const FileText& text, std::string_view word) {
   std::vector<Stretch> found;
   if (word.empty()) return found;
   for (int n = 0; n < text.line_count(); ++n) {
@@ -83,22 +83,26 @@ Stretch code_of_line(std::string_view line) {
   return {0, begin, end};
 }
 
-Program::Program(std::string main, face::Result result, const std::map<std::string, std::string>& texts,
-                 std::vector<check::Finding> findings)
+Program::Program(std::string main, face::Result result, std::vector<check::Finding> findings)
     : result_(std::move(result)), findings_(std::move(findings)) {
-  for (const face::File& file : result_.record.files) {
+  const auto& texts = result_.record.texts;
+  for (std::size_t i = 0; i < result_.record.files.size(); ++i) {
+    const face::File& file = result_.record.files[i];
     int index = file_index(file.path);
     if (index < 0) {
       index = static_cast<int>(files_.size());
-      File added{file.path, file.name, std::nullopt, std::nullopt};
-      if (auto it = texts.find(file.path); it != texts.end()) added.text.emplace(it->second);
+      File added{file.path, file.name, -1, std::nullopt};
+      if (i < texts.size() && texts[i].opened) added.record_file = static_cast<int>(i);
       files_.push_back(std::move(added));
       paths_.push_back(file.path);
+    } else if (File& f = files_[static_cast<std::size_t>(index)];
+               f.record_file < 0 && i < texts.size() && texts[i].opened) {
+      f.record_file = static_cast<int>(i);
     }
     record_files_.push_back(index);
   }
   if (files_.empty()) {  // the main file could not be opened: its notes still go to it
-    files_.push_back({main, main, std::nullopt, std::nullopt});
+    files_.push_back({main, main, -1, std::nullopt});
     paths_.push_back(main);
   }
 }
@@ -109,21 +113,27 @@ int Program::file_index(const std::string& path) const {
   return -1;
 }
 
-const SourceText* Program::text(const std::string& path) const {
+std::optional<FileText> Program::text(const std::string& path) const {
   const int file = file_index(path);
-  return file < 0 || !files_[static_cast<std::size_t>(file)].text ? nullptr
-                                                                  : &*files_[static_cast<std::size_t>(file)].text;
+  if (file < 0) return std::nullopt;
+  const int text = files_[static_cast<std::size_t>(file)].record_file;
+  if (text < 0) return std::nullopt;
+  return FileText(result_.record.texts[static_cast<std::size_t>(text)]);
+}
+
+std::optional<FileText> Program::text_of(int file) const {
+  const int text = files_[static_cast<std::size_t>(file)].record_file;
+  if (text < 0) return std::nullopt;
+  return FileText(result_.record.texts[static_cast<std::size_t>(text)]);
 }
 
 const std::vector<Name>& Program::names(int file) const {
   const File& f = files_[static_cast<std::size_t>(file)];
   if (!f.names) {
-    // The names the assembler's scanner reads in the file (of its first
-    // reading, when it is included more than once).
+    // The names the assembler's scanner reads in the file.
     f.names.emplace();
-    const auto first = std::find(record_files_.begin(), record_files_.end(), file);
-    if (f.text && first != record_files_.end()) {
-      const face::Tokens all = face::tokens(result_.record, static_cast<int>(first - record_files_.begin()));
+    if (f.record_file >= 0) {
+      const face::Tokens all = face::tokens(result_.record, f.record_file);
       for (const face::Token& token : all.tokens) {
         if (token.kind != face::TokenKind::name) continue;
         const int line = token.line - 1;
@@ -138,8 +148,8 @@ const std::vector<Name>& Program::names(int file) const {
 }
 
 std::string_view Program::line_text(int file, int line) const {
-  const File& f = files_[static_cast<std::size_t>(file)];
-  return f.text ? f.text->line(line) : std::string_view();
+  const auto text = text_of(file);
+  return text ? text->line(line) : std::string_view();
 }
 
 std::string_view Program::word(int file, const Stretch& at) const {
@@ -159,7 +169,8 @@ std::vector<Note> Program::notes() const {
   for (const check::Finding& finding : findings_) {
     const int file = finding.file >= 0 ? file_of_record(finding.file) : 0;
     const File& f = files_[static_cast<std::size_t>(file)];
-    const int last = f.text ? f.text->line_count() - 1 : 0;
+    const auto text_of_file = text_of(file);
+    const int last = text_of_file ? text_of_file->line_count() - 1 : 0;
     const int line = std::clamp(finding.line - 1, 0, last);
     const std::string_view text = line_text(file, line);
     const int n = static_cast<int>(text.size());
@@ -493,9 +504,9 @@ std::vector<Place> Program::occurrences(const Target& target) const {
   std::vector<Place> found;
   for (std::size_t f = 0; f < files_.size(); ++f) {
     const int file = static_cast<int>(f);
-    if (!files_[f].text) continue;
+    if (files_[f].record_file < 0) continue;
     if (target.kind == Target::Kind::equ) {
-      for (const Stretch& at : find_equ_words(*files_[f].text, target.word)) found.push_back({files_[f].path, at});
+      for (const Stretch& at : find_equ_words(*text_of(static_cast<int>(f)), target.word)) found.push_back({files_[f].path, at});
       continue;
     }
     const face::Label& label = result_.record.labels[static_cast<std::size_t>(target.index)];
@@ -598,10 +609,10 @@ std::optional<Refusal> Program::refuse_name(const Target& target, std::string_vi
   // A word that stands anywhere would be caught by an EQU name; a name in
   // code by a label.
   for (std::size_t f = 0; f < files_.size(); ++f) {
-    if (!files_[f].text) continue;
+    if (files_[f].record_file < 0) continue;
     std::optional<int> line;
     if (target.kind == Target::Kind::equ) {
-      if (const auto at = find_equ_words(*files_[f].text, name); !at.empty()) line = at.front().line;
+      if (const auto at = find_equ_words(*text_of(static_cast<int>(f)), name); !at.empty()) line = at.front().line;
     } else {
       for (const Name& n : names(static_cast<int>(f)))
         if (word(static_cast<int>(f), n.at) == name) {

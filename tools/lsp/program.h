@@ -15,9 +15,25 @@
 
 #include "check/check.h"
 #include "driver/face.h"
-#include "lsp/source_text.h"
 
 namespace tarnel::lsp {
+
+/// A file's raw text as the run read it (face::Text), its lines counted
+/// from 0 as the editor counts them.
+class FileText {
+ public:
+  explicit FileText(const face::Text& text) : text_(&text) {}
+  /// At least 1: a text that ends with a newline has an empty line after it.
+  int line_count() const {
+    const std::string& bytes = text_->bytes;
+    return static_cast<int>(text_->lines.size()) + (bytes.empty() || bytes.back() == '\n' ? 1 : 0);
+  }
+  /// Line `n` without its line end; empty for a line past the end.
+  std::string_view line(int n) const { return text_->line(n + 1); }
+
+ private:
+  const face::Text* text_;
+};
 
 /// A stretch [begin, end) of bytes of one line.
 struct Stretch {
@@ -86,18 +102,17 @@ struct Refusal {
 
 class Program {
  public:
-  /// `main`: the path of the main file; `texts`: the raw text of each file
-  /// the run read, by its path (the record's File::path); `findings`: the
-  /// checker's findings on the run.
-  Program(std::string main, face::Result result, const std::map<std::string, std::string>& texts,
-          std::vector<check::Finding> findings);
+  /// `main`: the path of the main file; `result`: the run, whose record
+  /// holds the raw text of each file it read; `findings`: the checker's
+  /// findings on the run.
+  Program(std::string main, face::Result result, std::vector<check::Finding> findings);
 
   const face::Result& result() const { return result_; }
   /// The files of the run, each path once, the main file first.
   const std::vector<std::string>& paths() const { return paths_; }
   bool has_file(const std::string& path) const { return file_index(path) >= 0; }
   /// The raw text the run read from `path`, or null.
-  const SourceText* text(const std::string& path) const;
+  std::optional<FileText> text(const std::string& path) const;
 
   /// The assembler's errors and the checker's warnings, by file, line and
   /// column; each on the word it names, or the code of its line.
@@ -120,7 +135,7 @@ class Program {
   struct File {
     std::string path;
     std::string name;  // as the assembler names it
-    std::optional<SourceText> text;
+    int record_file = -1;  // the record's file whose text it is (its first reading), or -1 for none
     mutable std::optional<std::vector<Name>> names;  // scanned when first asked for
   };
 
@@ -137,6 +152,7 @@ class Program {
   int file_index(const std::string& path) const;
   int file_of_record(int record_file) const { return record_files_[static_cast<std::size_t>(record_file)]; }
   const std::vector<Name>& names(int file) const;
+  std::optional<FileText> text_of(int file) const;
   std::string_view line_text(int file, int line) const;
   std::string_view word(int file, const Stretch& at) const;
 

@@ -176,7 +176,9 @@ std::string renamed(const Fixture& fixture, const std::vector<Edit>& edits) {
   });
   for (const Edit& edit : sorted) {
     std::string& text = texts[edit.place.path];
-    const std::size_t start = SourceText(text).offset(edit.place.at.line, 0);
+    const face::Text lines = face::read_text(text);
+    const std::size_t start =
+        static_cast<std::size_t>(lines.lines[static_cast<std::size_t>(edit.place.at.line)].start);
     text.replace(start + static_cast<std::size_t>(edit.place.at.begin),
                  static_cast<std::size_t>(edit.place.at.end - edit.place.at.begin), edit.text);
   }
@@ -389,11 +391,8 @@ TEST(ProgramLocalLabels, ReachWhatTheAssemblerEncodesInTheExamples) {
     request.sources.folder = std::string(TARNEL_SOURCE_DIR) + "/examples";
     face::Result result = face::assemble(request);
     ASSERT_EQ(result.status, 0) << name;
-    std::map<std::string, std::string> texts;
-    for (const face::File& file : result.record.files)
-      texts[file.path] = *face::read_source(request.sources, file.path);
     const face::Record record = result.record;
-    const Program program(record.files[0].path, std::move(result), texts, {});
+    const Program program(record.files[0].path, std::move(result), {});
     for (const face::Statement& s : record.statements) {
       const std::string& path = record.files[static_cast<std::size_t>(s.file)].path;
       const std::string_view line = program.text(path)->line(s.line - 1);
