@@ -62,27 +62,6 @@ std::vector<Stretch> find_equ_words(const FileText& text, std::string_view word)
 
 }  // namespace
 
-Stretch code_of_line(std::string_view line) {
-  const int n = static_cast<int>(line.size());
-  int begin = 0;
-  while (begin < n && is_blank(line[begin])) ++begin;
-  int end = begin;
-  char quote = 0;
-  for (int i = begin; i < n; ++i) {
-    const char c = line[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == ';' || c == '{' || (c == '/' && i + 1 < n && line[i + 1] == '/')) {
-      break;
-    }
-    if (!is_blank(c)) end = i + 1;
-  }
-  if (end == begin) return {0, 0, n};
-  return {0, begin, end};
-}
-
 Program::Program(std::string main, face::Result result, std::vector<check::Finding> findings)
     : result_(std::move(result)), findings_(std::move(findings)) {
   const auto& texts = result_.record.texts;
@@ -91,7 +70,7 @@ Program::Program(std::string main, face::Result result, std::vector<check::Findi
     int index = file_index(file.path);
     if (index < 0) {
       index = static_cast<int>(files_.size());
-      File added{file.path, file.name, -1, std::nullopt};
+      File added{file.path, file.name, -1, std::nullopt, std::nullopt};
       if (i < texts.size() && texts[i].opened) added.record_file = static_cast<int>(i);
       files_.push_back(std::move(added));
       paths_.push_back(file.path);
@@ -102,7 +81,7 @@ Program::Program(std::string main, face::Result result, std::vector<check::Findi
     record_files_.push_back(index);
   }
   if (files_.empty()) {  // the main file could not be opened: its notes still go to it
-    files_.push_back({main, main, -1, std::nullopt});
+    files_.push_back({main, main, -1, std::nullopt, std::nullopt});
     paths_.push_back(main);
   }
 }
@@ -127,14 +106,37 @@ std::optional<FileText> Program::text_of(int file) const {
   return FileText(result_.record.texts[static_cast<std::size_t>(text)]);
 }
 
+const face::Tokens& Program::tokens(int file) const {
+  const File& f = files_[static_cast<std::size_t>(file)];
+  if (!f.tokens) f.tokens = f.record_file >= 0 ? face::tokens(result_.record, f.record_file) : face::Tokens{};
+  return *f.tokens;
+}
+
+Stretch Program::code_of(int file, int line) const {
+  const std::string_view text = line_text(file, line);
+  const int n = static_cast<int>(text.size());
+  int begin = 0;
+  while (begin < n && is_blank(text[static_cast<std::size_t>(begin)])) ++begin;
+  int end = begin;
+  const face::Tokens& all = tokens(file);
+  if (line >= 0 && line < static_cast<int>(all.lines.size())) {
+    const face::LineTokens& here = all.lines[static_cast<std::size_t>(line)];
+    for (int k = here.first; k < here.first + here.count; ++k) {
+      const face::Token& token = all.tokens[static_cast<std::size_t>(k)];
+      if (token.kind != face::TokenKind::comment) end = std::max(end, token.column - 1 + token.length);
+    }
+  }
+  if (end <= begin) return {line, 0, n};
+  return {line, begin, end};
+}
+
 const std::vector<Name>& Program::names(int file) const {
   const File& f = files_[static_cast<std::size_t>(file)];
   if (!f.names) {
     // The names the assembler's scanner reads in the file.
     f.names.emplace();
     if (f.record_file >= 0) {
-      const face::Tokens all = face::tokens(result_.record, f.record_file);
-      for (const face::Token& token : all.tokens) {
+      for (const face::Token& token : tokens(file).tokens) {
         if (token.kind != face::TokenKind::name) continue;
         const int line = token.line - 1;
         const int begin = token.column - 1;
@@ -176,7 +178,7 @@ std::vector<Note> Program::notes() const {
     const int n = static_cast<int>(text.size());
     const int begin = std::clamp(finding.column - 1, 0, n);
     Stretch at{line, begin, begin};
-    const Stretch code = code_of_line(text);
+    const Stretch code = code_of(file, line);
     if (finding.severity == check::Severity::error && (begin == 0 || begin >= code.end)) {
       at.end = std::max(begin, begin < code.end ? code.end : n);
     } else if (begin < n && is_word_char(text[static_cast<std::size_t>(begin)])) {
@@ -314,8 +316,7 @@ Program::Target Program::target_at(int file, int line, int column) const {
   const auto& includes = result_.record.includes;
   for (std::size_t i = 0; i < includes.size(); ++i)
     if (file_of_record(includes[i].file) == file && includes[i].line - 1 == line) {
-      Stretch whole = code_of_line(text);
-      whole.line = line;
+      const Stretch whole = code_of(file, line);
       return {Target::Kind::include, {path, whole}, includes[i].target, static_cast<int>(i)};
     }
   return target;
@@ -394,8 +395,7 @@ std::string local_miss(const std::string& reference, std::uint16_t code_loc) {
 std::optional<Hover> Program::statement_hover(int file, int line) const {
   const auto& at = statements_at(file, line);
   if (at.empty()) return std::nullopt;
-  Stretch whole = code_of_line(line_text(file, line));
-  whole.line = line;
+  const Stretch whole = code_of(file, line);
   Hover hover{{files_[static_cast<std::size_t>(file)].path, whole}, {}};
   bool instruction = false;
   const std::vector<Name>& all = names(file);

@@ -136,7 +136,8 @@ class Program {
     std::string path;
     std::string name;  // as the assembler names it
     int record_file = -1;  // the record's file whose text it is (its first reading), or -1 for none
-    mutable std::optional<std::vector<Name>> names;  // scanned when first asked for
+    mutable std::optional<face::Tokens> tokens;      // the assembler's reading, when first asked for
+    mutable std::optional<std::vector<Name>> names;  // from the tokens
   };
 
   // What the word at a position stands for.
@@ -151,7 +152,11 @@ class Program {
 
   int file_index(const std::string& path) const;
   int file_of_record(int record_file) const { return record_files_[static_cast<std::size_t>(record_file)]; }
+  const face::Tokens& tokens(int file) const;
   const std::vector<Name>& names(int file) const;
+  /// The code of a line: from its first non-blank to the end of its last
+  /// token but comments; the whole line when it holds no code.
+  Stretch code_of(int file, int line) const;
   std::optional<FileText> text_of(int file) const;
   std::string_view line_text(int file, int line) const;
   std::string_view word(int file, const Stretch& at) const;
@@ -184,8 +189,5 @@ class Program {
   mutable std::optional<std::map<std::tuple<int, int, int>, int>> locals_;
 };
 
-/// The code of a line: from its first non-blank to the end of its last
-/// token before a comment; the whole line when it holds no code.
-Stretch code_of_line(std::string_view line);
 
 }  // namespace tarnel::lsp

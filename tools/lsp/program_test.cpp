@@ -393,10 +393,19 @@ TEST(ProgramLocalLabels, ReachWhatTheAssemblerEncodesInTheExamples) {
     ASSERT_EQ(result.status, 0) << name;
     const face::Record record = result.record;
     const Program program(record.files[0].path, std::move(result), {});
+    std::vector<face::Tokens> tokens;
+    for (int f = 0; f < static_cast<int>(record.texts.size()); ++f) tokens.push_back(face::tokens(record, f));
     for (const face::Statement& s : record.statements) {
       const std::string& path = record.files[static_cast<std::size_t>(s.file)].path;
       const std::string_view line = program.text(path)->line(s.line - 1);
-      const std::string_view code = line.substr(0, static_cast<std::size_t>(code_of_line(line).end));
+      // The line up to the end of its last token but comments.
+      std::size_t code_end = 0;
+      const face::Tokens& all = tokens[static_cast<std::size_t>(s.file)];
+      const face::LineTokens& here = all.lines[static_cast<std::size_t>(s.line - 1)];
+      for (int k = here.first; k < here.first + here.count; ++k)
+        if (const face::Token& t = all.tokens[static_cast<std::size_t>(k)]; t.kind != face::TokenKind::comment)
+          code_end = std::max(code_end, static_cast<std::size_t>(t.column - 1 + t.length));
+      const std::string_view code = line.substr(0, code_end);
       for (std::size_t at = code.find('_'); at != std::string_view::npos; at = code.find('_', at + 1)) {
         const bool whole =
             (at == 0 || !face::is_word_char(code[at - 1])) && (at + 3 == code.size() || !face::is_word_char(code[at + 3]));
