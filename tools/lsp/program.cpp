@@ -112,6 +112,15 @@ const face::Tokens& Program::tokens(int file) const {
   return *f.tokens;
 }
 
+const face::Token* Program::token_at(int file, int line, int begin) const {
+  const face::Tokens& all = tokens(file);
+  if (line < 0 || line >= static_cast<int>(all.lines.size())) return nullptr;
+  const face::LineTokens& here = all.lines[static_cast<std::size_t>(line)];
+  for (int k = here.first; k < here.first + here.count; ++k)
+    if (all.tokens[static_cast<std::size_t>(k)].column - 1 == begin) return &all.tokens[static_cast<std::size_t>(k)];
+  return nullptr;
+}
+
 Stretch Program::code_of(int file, int line) const {
   const std::string_view text = line_text(file, line);
   const int n = static_cast<int>(text.size());
@@ -183,10 +192,9 @@ std::vector<Note> Program::notes() const {
       at.end = std::max(begin, begin < code.end ? code.end : n);
     } else if (begin < n && is_word_char(text[static_cast<std::size_t>(begin)])) {
       while (at.end < n && is_word_char(text[static_cast<std::size_t>(at.end)])) ++at.end;
-    } else if (begin < n &&
-               (text[static_cast<std::size_t>(begin)] == '\'' || text[static_cast<std::size_t>(begin)] == '"')) {
-      const std::size_t close = text.find(text[static_cast<std::size_t>(begin)], static_cast<std::size_t>(begin) + 1);
-      at.end = close == std::string_view::npos ? n : static_cast<int>(close) + 1;
+    } else if (const face::Token* token = token_at(file, line, begin);
+               token && token->kind == face::TokenKind::string) {
+      at.end = begin + token->length;  // the string, its quotes where they are on the line
     } else if (begin < n) {
       at.end = begin + 1;
     }

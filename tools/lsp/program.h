@@ -157,6 +157,8 @@ class Program {
   /// The code of a line: from its first non-blank to the end of its last
   /// token but comments; the whole line when it holds no code.
   Stretch code_of(int file, int line) const;
+  /// The token that starts at byte `begin` of a line, or null.
+  const face::Token* token_at(int file, int line, int begin) const;
   std::optional<FileText> text_of(int file) const;
   std::string_view line_text(int file, int line) const;
   std::string_view word(int file, const Stretch& at) const;
