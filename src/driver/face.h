@@ -47,6 +47,13 @@ struct Request {
   Outputs outputs = Outputs::memory;
   /// Keep a Record of the run; a run that records nothing pays nothing.
   bool record = true;
+  /// With a record: read each file's text back once the run ends
+  /// (Record::texts, and from them the messages' columns and the includes'
+  /// name ranges, every position kept inside its text). False: the record
+  /// holds no texts, its columns are 0 and its positions stay as the run
+  /// gave them, for a tool that needs only the files, the includes and the
+  /// statements, whose memory then does not hold the sources.
+  bool texts = true;
 };
 
 /// A request for the main source `name`, with a listing when `listing`.

@@ -645,6 +645,14 @@ void complete_run_record(Record& record, const Sources& sources) {
   complete(record, true);
 }
 
+void complete_codes(Record& record) {
+  if (!record.stopped.empty()) record.stopped_code = code_of(record.stopped);
+  for (Diagnostic& d : record.diagnostics) {
+    d.code = code_of(d.message);
+    if (d.code == Code::cant_open_file) d.code = Code::cant_open_include;  // counted: an include's
+  }
+}
+
 void read_texts(Record& record, const Sources& sources) {
   read_files(record, sources);
   complete(record, false);

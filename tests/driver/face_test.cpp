@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -390,6 +391,33 @@ TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
       got = read_file(work / name);
     EXPECT_EQ(got, expected) << "in " << name;
   }
+
+  // A record without texts: the same files, includes, statements and
+  // message codes, and no text.
+  Request lean = request;
+  lean.texts = false;
+  const Result without = assemble(lean);
+  EXPECT_EQ(without.console, result.console);
+  const Record& full = result.record;
+  const Record& r = without.record;
+  EXPECT_TRUE(r.texts.empty());
+  EXPECT_EQ(r.stopped_code, full.stopped_code);
+  ASSERT_EQ(r.files.size(), full.files.size());
+  for (std::size_t i = 0; i < r.files.size(); ++i) EXPECT_EQ(r.files[i].path, full.files[i].path);
+  ASSERT_EQ(r.includes.size(), full.includes.size());
+  for (std::size_t i = 0; i < r.includes.size(); ++i) {
+    EXPECT_EQ(r.includes[i].target, full.includes[i].target);
+    EXPECT_EQ(r.includes[i].target_file, full.includes[i].target_file);
+  }
+  ASSERT_EQ(r.statements.size(), full.statements.size());
+  for (std::size_t i = 0; i < r.statements.size(); ++i) {
+    const Statement& a = r.statements[i];
+    const Statement& b = full.statements[i];
+    EXPECT_EQ(std::tuple(a.file, a.address, a.size, a.fill, a.listed), std::tuple(b.file, b.address, b.size, b.fill, b.listed));
+    EXPECT_TRUE(std::ranges::equal(r.bytes(a), full.bytes(b)));
+  }
+  ASSERT_EQ(r.diagnostics.size(), full.diagnostics.size());
+  for (std::size_t i = 0; i < r.diagnostics.size(); ++i) EXPECT_EQ(r.diagnostics[i].code, full.diagnostics[i].code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceOnGoldenCases,

@@ -230,6 +230,7 @@ tarnel::face::Result assemble(const Options& options, const Paths& paths) {
   request.sources.regular_only = true;
   request.outputs = tarnel::face::Outputs::files;
   request.record = options.hex || !options.depfile.empty();
+  request.texts = false;  // the dependency file and the HEX read only files, includes and statements
   tarnel::Console console(stdout);
   tarnel::face::Result result = tarnel::face::assemble(request, console);
   if (!console.flush()) {
