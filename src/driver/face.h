@@ -314,20 +314,20 @@ std::string resolve(const Sources& sources, const std::string& name);
 // left out of the run itself, so that a recorded run pays only for what it
 // keeps; a tool asks for the files it looks at.
 //
-// What each part of the reading takes the place of in the tools:
-// - Record::texts, Text::line, read_text: the tools' line splitters (the
-//   checker's SourceText, gone; tools/lsp/source_text.*), with the end-of-
+// The tools read the language only through this reading, never on their
+// own:
+// - Record::texts, Text::line, read_text: a file's lines, with the end-of-
 //   file marker and over-long lines as the assembler reads them;
-// - tokens: the tools' tokenizers (the checker's, gone; the words of
-//   tools/lsp/source_words.*): names, numbers, strings, directives and
-//   comments with their columns, EQU definition lines read on their own;
+// - tokens: names, numbers, strings, directives and comments with their
+//   columns, EQU definition lines read on their own;
+// - equ_words: the words EQU substitution compares, in comments and
+//   strings too (the server's EQU references and renames);
 // - Include::column and length, and an include as a ".include" directive
-//   token followed by a string token: the include scans of
-//   tools/lsp/workspace.cpp and tools/image/include_scan.*;
-// - uses: the server's resolution of local labels (tools/lsp/program.cpp
-//   asks it for every local reference);
+//   token followed by a string token;
+// - uses: every name's definition, local labels as the assembler resolves
+//   them (the server's definitions, references and hovers);
 // - Diagnostic::code and column, Record::stopped_code, code_of: the
-//   checker's comparisons of message texts and its columns of messages.
+//   checker matches codes, never message texts.
 
 enum class TokenKind : std::uint8_t {
   name,       // letters, digits and '_', starting with a letter or '_'
