@@ -150,7 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
              "main.a51:1 CR | main.a51:2 CR | main.a51:2 CR | main.a51:3 CR"},
         Case{"local_label_by_the_definition_each_reaches",
              "=== main.a51\n_1:     NOP\n        SJMP _1b\n        SJMP _1f\n_<|>1:     NOP\n        SJMP _1b\n",
-             "main.a51:3 _1f | main.a51:4 _1 | main.a51:5 _1b"}),
+             "main.a51:3 _1f | main.a51:4 _1 | main.a51:5 _1b"},
+        Case{"local_label_in_a_file_included_twice_by_its_first_reading",
+             "=== main.a51\n.include \"inc.a51\"\n.include \"inc.a51\"\n=== inc.a51\n_<|>1:     NOP\n        SJMP _1b\n",
+             "inc.a51:1 _1 | inc.a51:2 _1b"},
+        Case{"nothing_after_the_end_of_file_marker",
+             "=== main.a51\nCR EQU 0Dh\n  MOV A,#<|>CR\n\x1A  MOV A,#CR\n", "main.a51:1 CR | main.a51:2 CR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramReferences, LeaveOutTheDefinitionWhenAsked) {
