@@ -36,7 +36,7 @@ constexpr std::size_t kRecordedReplayBudget = std::size_t{64} << 20;
 Scanner::ReplaySettings replay_settings(const Assembly& as, PassTwo pass_two) {
   Scanner::ReplaySettings replay;
   replay.pass_two = pass_two;
-  replay.keep_text = as.run.listflag != 0 || as.record != nullptr;
+  replay.keep_text = as.run.listflag != 0;
   replay.keep_offsets = as.record != nullptr;
   replay.budget = as.record ? kRecordedReplayBudget : as.run.listflag ? kListedReplayBudget : kReplayBudget;
   if (!as.record && as.run.listflag && as.source.src_file->size() > kListedSourceLimit)

@@ -46,7 +46,10 @@ Result assemble(const Request& request, Console& console) {
   result.status = run_assembler(arguments, console, setup);
   result.has_image = setup.has_image;
   result.has_listing = setup.has_listing;
-  if (request.record) complete_run_record(result.record, request.sources);
+  if (request.record && request.texts)
+    complete_run_record(result.record, request.sources);
+  else if (request.record)
+    complete_codes(result.record);
   return result;
 }
 

@@ -3,6 +3,7 @@
 // run did, all as plain data (files, lines, texts, addresses, bytes).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -46,6 +47,13 @@ struct Request {
   Outputs outputs = Outputs::memory;
   /// Keep a Record of the run; a run that records nothing pays nothing.
   bool record = true;
+  /// With a record: read each file's text back once the run ends
+  /// (Record::texts, and from them the messages' columns and the includes'
+  /// name ranges, every position kept inside its text). False: the record
+  /// holds no texts, its columns are 0 and its positions stay as the run
+  /// gave them, for a tool that needs only the files, the includes and the
+  /// statements, whose memory then does not hold the sources.
+  bool texts = true;
 };
 
 /// A request for the main source `name`, with a listing when `listing`.
@@ -149,9 +157,11 @@ struct Statement {
   int line;                         // the line that ends the statement (the listing's line)
   std::uint16_t address;            // of its first byte (where its first byte would go)
   int size;                         // its number of code bytes
-  std::vector<std::uint8_t> bytes;  // its code bytes: in a record of pass 2 only
-  bool listed;                      // false for the bytes of a line with a syntax error
-  int fill = 0;                     // how many of its bytes, its last ones, are the 0FFh fill of an ORG
+  /// Where its code bytes start in Record::code; they are there in a
+  /// record of pass 2 only (Record::bytes gives them).
+  int first = 0;
+  bool listed = true;  // false for the bytes of a line with a syntax error
+  int fill = 0;        // how many of its bytes, its last ones, are the 0FFh fill of an ORG
 };
 
 enum class LabelKind {
@@ -251,6 +261,15 @@ struct Record {
   std::vector<File> files;              // files[0] is the main source, opened or not
   std::vector<Diagnostic> diagnostics;  // of both passes, in order
   std::vector<Statement> statements;    // of the last pass, in order
+  /// The code bytes of the statements of pass 2, one after the other.
+  std::vector<std::uint8_t> code;
+  /// The code bytes of `statement` (none in a record of pass 1).
+  std::span<const std::uint8_t> bytes(const Statement& statement) const {
+    const auto first = static_cast<std::size_t>(statement.first);
+    if (pass != 2 || first > code.size()) return {};
+    return std::span<const std::uint8_t>(code).subspan(
+        first, std::min(static_cast<std::size_t>(statement.size), code.size() - first));
+  }
   std::vector<Label> labels;
   std::vector<Equ> equs;
   std::vector<Include> includes;
@@ -295,24 +314,24 @@ std::string resolve(const Sources& sources, const std::string& name);
 // left out of the run itself, so that a recorded run pays only for what it
 // keeps; a tool asks for the files it looks at.
 //
-// What each part of the reading takes the place of in the tools:
-// - Record::texts, Text::line, read_text: the tools' line splitters (the
-//   checker's SourceText, gone; tools/lsp/source_text.*), with the end-of-
+// The tools read the language only through this reading, never on their
+// own:
+// - Record::texts, Text::line, read_text: a file's lines, with the end-of-
 //   file marker and over-long lines as the assembler reads them;
-// - tokens: the tools' tokenizers (the checker's, gone; the words of
-//   tools/lsp/source_words.*): names, numbers, strings, directives and
-//   comments with their columns, EQU definition lines read on their own;
+// - tokens: names, numbers, strings, directives and comments with their
+//   columns, EQU definition lines read on their own;
+// - equ_words: the words EQU substitution compares, in comments and
+//   strings too (the server's EQU references and renames);
 // - Include::column and length, and an include as a ".include" directive
-//   token followed by a string token: the include scans of
-//   tools/lsp/workspace.cpp and tools/image/include_scan.*;
-// - uses: the server's resolution of names and local labels
-//   (tools/lsp/program.cpp, local_reached);
+//   token followed by a string token;
+// - uses: every name's definition, local labels as the assembler resolves
+//   them (the server's definitions, references and hovers);
 // - Diagnostic::code and column, Record::stopped_code, code_of: the
-//   checker's comparisons of message texts and its columns of messages.
+//   checker matches codes, never message texts.
 
 enum class TokenKind : std::uint8_t {
   name,       // letters, digits and '_', starting with a letter or '_'
-  number,     // a literal: starting with a digit, its letters and digits
+  number,     // a literal: "0x" and hex digits, or hex digits and a suffix h or o (12x is 12 and x)
   string,     // a quoted string's part on this line, its quotes included where they are on it
   directive,  // '.' and the name after it, where a '.' opens a directive
   punct,      // any other character ("<<" and ">>" as one)
@@ -394,6 +413,21 @@ inline std::string_view token_text(const Text& text, const Token& token) {
   return text.line(token.line).substr(static_cast<std::size_t>(token.text_column - 1),
                                       static_cast<std::size_t>(token.text_length));
 }
+
+/// A word of a raw line as EQU substitution splits it: a run of letters,
+/// digits and '_', or any one other character. Substitution compares every
+/// word of a line with the EQU names, in comments and strings too.
+struct EquWord {
+  int column;  // 1-based
+  int length;
+};
+
+/// The words of `line`, in order.
+std::vector<EquWord> equ_words(std::string_view line);
+
+/// A letter, a digit or '_': a byte of a name, and of a run that EQU
+/// substitution reads as one word.
+bool is_word_char(char c);
 
 /// Replaces every control character of `text` (below 0x20, and 0x7F) by
 /// its escape (\n, \r, \t, or \xNN), so that a text from a source prints

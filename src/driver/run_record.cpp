@@ -7,7 +7,11 @@ namespace tarnel {
 
 void RunRecord::begin_pass(int pass) {
   record_.pass = pass;
+  // Pass 2 lists what pass 1 listed, give or take a line with an error.
+  const std::size_t listed = record_.statements.size();
   record_.statements.clear();
+  record_.statements.reserve(listed + listed / 16);
+  record_.code.clear();
   record_.cuts.clear();
   mark_ = 0;
   fill_ = 0;
@@ -29,11 +33,11 @@ int RunRecord::file() {
 void RunRecord::close_statement(bool listed) {
   const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
   if (!listed && size == 0) return;
-  face::Statement& statement =
-      record_.statements.emplace_back(face::Statement{file(), line(), mark_, size, {}, listed, fill_});
+  face::Statement& statement = record_.statements.emplace_back(
+      face::Statement{file(), line(), mark_, size, static_cast<int>(record_.code.size()), listed, fill_});
   if (run_.pass == 2) {
-    output_.out_file.copy_since(image_mark_, statement.bytes);
-    statement.size = static_cast<int>(statement.bytes.size());
+    output_.out_file.copy_since(image_mark_, record_.code);
+    statement.size = static_cast<int>(record_.code.size()) - statement.first;
   }
   fill_ = 0;
   mark_ = loc_.vcode_loc;

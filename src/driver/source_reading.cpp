@@ -12,6 +12,8 @@
 #include <unordered_set>
 
 #include "base/messages.h"
+#include "input/char_class.h"
+#include "input/equ.h"
 
 namespace tarnel::face {
 namespace {
@@ -171,7 +173,7 @@ Text text_of(std::string bytes) {
   text.bytes = std::move(bytes);
   text.opened = true;
   const std::string_view all(text.bytes);
-  text.lines.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+  text.lines.reserve(all.size() / 24 + 1);  // about a line in 24 bytes; more grow the vector
   std::size_t at = 0;
   while (at < all.size()) {
     const std::size_t newline = all.find('\n', at);
@@ -268,8 +270,16 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
       if (!seen_reserved && find_word(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start))))
         seen_reserved = true;
     } else if (is_digit(c)) {
+      // "0x" and hexadecimal digits, or hexadecimal digits and a suffix h
+      // or o as the scanner takes them; what follows starts the next token
+      // (12x is 12 and x, 0X1F is 0 and X1F).
       const int start = i;
-      while (i < n && is_letter_or_digit(line[static_cast<std::size_t>(i)])) ++i;
+      auto hex_digit = [&](int k) { return std::isxdigit(static_cast<unsigned char>(at(k))) != 0; };
+      const bool prefixed = c == '0' && at(i + 1) == 'x';
+      if (prefixed) i += 2;
+      while (hex_digit(i)) ++i;
+      const int suffix = std::tolower(static_cast<unsigned char>(at(i)));
+      if (!prefixed && (suffix == 'h' || suffix == 'o')) ++i;
       push(TokenKind::number, start, i, start, i);
     } else if (c == '.' && !seen_reserved) {
       const int start = i++;
@@ -410,6 +420,16 @@ std::vector<Use> uses(const Record& record, const std::vector<Tokens>& tokens) {
   }
   return found;
 }
+
+std::vector<EquWord> equ_words(std::string_view line) {
+  std::vector<EquWord> words;
+  WordSplitter split(line.data(), static_cast<int>(line.size()));
+  for (std::string_view word = split.nextword(); !word.empty(); word = split.nextword())
+    words.push_back({static_cast<int>(word.data() - line.data()) + 1, static_cast<int>(word.size())});
+  return words;
+}
+
+bool is_word_char(char c) { return tarnel::is_word_char(c); }
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -623,6 +643,14 @@ void read_files(Record& record, const Sources& sources) {
 void complete_run_record(Record& record, const Sources& sources) {
   read_files(record, sources);
   complete(record, true);
+}
+
+void complete_codes(Record& record) {
+  if (!record.stopped.empty()) record.stopped_code = code_of(record.stopped);
+  for (Diagnostic& d : record.diagnostics) {
+    d.code = code_of(d.message);
+    if (d.code == Code::cant_open_file) d.code = Code::cant_open_include;  // counted: an include's
+  }
 }
 
 void read_texts(Record& record, const Sources& sources) {

@@ -29,4 +29,7 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
 /// inside its file's text.
 void complete_run_record(Record& record, const Sources& sources);
 
+/// After a recorded run that keeps no texts: its messages' codes alone.
+void complete_codes(Record& record);
+
 }  // namespace tarnel::face

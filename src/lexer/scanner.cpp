@@ -210,6 +210,11 @@ int Scanner::yylex() {
           replay_new_line(reader_.source().src_line + 1);
           continue;
         }
+        if (code == TokenRecord::kOffset) {  // before every token of a recorded run
+          ++cursor_.at;
+          shown_offset_ = static_cast<int>(TokenRecord::get_varint(cursor_.at));
+          continue;
+        }
         if (code != TokenRecord::kNextLineText) break;
         ++cursor_.at;
         const std::size_t n = TokenRecord::get_varint(cursor_.at);

@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"a dot after a reserved word is no directive", " mov c,p1.2 // x\n",
                   "1:2 name mov\n1:6 name c\n1:7 punct ,\n1:8 name p1\n1:10 punct .\n1:11 number 2\n1:13 comment // x\n"},
         TokenCase{"shifts are one token", " db 1<<2\n", "1:2 name db\n1:5 number 1\n1:6 punct <<\n1:8 number 2\n"},
+        TokenCase{"a literal ends where the scanner ends it", " dw 12x,0X1F,0x1Fh,17o,101b\n",
+                  "1:2 name dw\n1:5 number 12\n1:7 name x\n1:8 punct ,\n1:9 number 0\n1:10 name X1F\n1:13 punct ,\n"
+                  "1:14 number 0x1F\n1:18 name h\n1:19 punct ,\n1:20 number 17o\n1:23 punct ,\n1:24 number 101b\n"},
         TokenCase{"an EQU definition is read on its own",
                   "X equ 'a\n nop\n",
                   "1 definition from 7\n1:7 string a\n2:2 name nop\n"},

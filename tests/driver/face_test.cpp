@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,7 +72,7 @@ std::map<std::string, std::string> render(const Result& result, const std::strin
     auto& o = kinds["statement"];
     o << "statement " << at(s.file, s.line) << " " << hex(s.address, 4) << ":";
     if (r.pass == 2)
-      for (auto b : s.bytes) o << " " << hex(b, 2);
+      for (auto b : r.bytes(s)) o << " " << hex(b, 2);
     else
       o << " " << s.size << " bytes";
     o << (s.listed ? "" : " (not listed)") << "\n";
@@ -332,7 +333,8 @@ TEST(Face, StatementBytesAreTheImagesInMemoryAndInFiles) {
   std::string from_statements;
   for (const Result* result : {&in_memory, &in_files}) {
     from_statements.clear();
-    for (const auto& s : result->record.statements) from_statements.append(s.bytes.begin(), s.bytes.end());
+    for (const auto& s : result->record.statements)
+      for (const std::uint8_t b : result->record.bytes(s)) from_statements += static_cast<char>(b);
     EXPECT_EQ(from_statements, image);
   }
 }
@@ -389,6 +391,33 @@ TEST_P(FaceOnGoldenCases, GiveTheProgramsOutputs) {
       got = read_file(work / name);
     EXPECT_EQ(got, expected) << "in " << name;
   }
+
+  // A record without texts: the same files, includes, statements and
+  // message codes, and no text.
+  Request lean = request;
+  lean.texts = false;
+  const Result without = assemble(lean);
+  EXPECT_EQ(without.console, result.console);
+  const Record& full = result.record;
+  const Record& r = without.record;
+  EXPECT_TRUE(r.texts.empty());
+  EXPECT_EQ(r.stopped_code, full.stopped_code);
+  ASSERT_EQ(r.files.size(), full.files.size());
+  for (std::size_t i = 0; i < r.files.size(); ++i) EXPECT_EQ(r.files[i].path, full.files[i].path);
+  ASSERT_EQ(r.includes.size(), full.includes.size());
+  for (std::size_t i = 0; i < r.includes.size(); ++i) {
+    EXPECT_EQ(r.includes[i].target, full.includes[i].target);
+    EXPECT_EQ(r.includes[i].target_file, full.includes[i].target_file);
+  }
+  ASSERT_EQ(r.statements.size(), full.statements.size());
+  for (std::size_t i = 0; i < r.statements.size(); ++i) {
+    const Statement& a = r.statements[i];
+    const Statement& b = full.statements[i];
+    EXPECT_EQ(std::tuple(a.file, a.address, a.size, a.fill, a.listed), std::tuple(b.file, b.address, b.size, b.fill, b.listed));
+    EXPECT_TRUE(std::ranges::equal(r.bytes(a), full.bytes(b)));
+  }
+  ASSERT_EQ(r.diagnostics.size(), full.diagnostics.size());
+  for (std::size_t i = 0; i < r.diagnostics.size(); ++i) EXPECT_EQ(r.diagnostics[i].code, full.diagnostics[i].code);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceOnGoldenCases,

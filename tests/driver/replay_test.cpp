@@ -47,7 +47,7 @@ std::string facts(const tarnel::face::Record& r) {
         << " of " << d.shown;
   for (const auto& s : r.statements) {
     out << "statement " << s.file << ":" << s.line << " " << s.address << " " << s.size << " " << s.listed;
-    for (const auto b : s.bytes) out << " " << static_cast<int>(b);
+    for (const auto b : r.bytes(s)) out << " " << static_cast<int>(b);
     out << "\n";
   }
   for (const auto& l : r.labels) out << "label " << l.name << " " << l.value << " " << l.file << ":" << l.line << "\n";

@@ -23,7 +23,7 @@ std::optional<std::vector<Range>> code_ranges(const face::Record& record, std::s
   std::vector<Range> code;
   std::size_t at = 0;
   for (const face::Statement& statement : record.statements) {
-    const std::size_t size = statement.bytes.size();
+    const std::size_t size = record.bytes(statement).size();
     const std::size_t fill = static_cast<std::size_t>(std::clamp(statement.fill, 0, static_cast<int>(size)));
     add_code(code, at, at + size - fill);
     at += size;

@@ -300,7 +300,11 @@ Counts report(const Options& options, const Paths& paths, const tarnel::face::Re
   if (!options.check && result.record.diagnostics.empty() && result.record.stopped.empty()) return counts;
   const std::vector<std::string> names = message_paths(result.record, paths);
   std::fflush(stdout);
-  for (const tarnel::check::Finding& finding : tarnel::check::check(result, sources_of(paths))) {
+  // Without --check the record holds no texts: they are read again for the
+  // columns of the assembler's own messages.
+  const std::vector<tarnel::check::Finding> findings =
+      options.check ? tarnel::check::check(result) : tarnel::check::check(result, sources_of(paths));
+  for (const tarnel::check::Finding& finding : findings) {
     const bool error = finding.severity == Severity::error;
     if (!error && !options.check) continue;
     (error ? counts.errors : counts.warnings) += 1;
@@ -323,6 +327,9 @@ tarnel::face::Result assemble(const Options& options, const Paths& paths) {
   request.sources = sources_of(paths);
   request.outputs = tarnel::face::Outputs::files;
   request.record = true;
+  // The dependency file and the HEX read only files, includes and
+  // statements; the checker reads the texts the run read.
+  request.texts = options.check;
   tarnel::Console console(stdout);
   tarnel::face::Result result = tarnel::face::assemble(request, console);
   if (!console.flush()) {

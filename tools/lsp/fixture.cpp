@@ -43,16 +43,16 @@ Program assemble_fixture(const Fixture& fixture) {
   request.sources.texts = fixture.texts;
   request.sources.disk = false;
   face::Result result = face::assemble(request);
-  std::vector<check::Finding> findings = check::check(result, request.sources);
-  return Program(fixture.main, std::move(result), fixture.texts, std::move(findings));
+  std::vector<check::Finding> findings = check::check(result);
+  return Program(fixture.main, std::move(result), std::move(findings));
 }
 
 std::string show(const Fixture& fixture, const Place& place) {
   std::string word;
   if (auto it = fixture.texts.find(place.path); it != fixture.texts.end()) {
-    const SourceText text(it->second);
+    const face::Text text = face::read_text(it->second);
     word = std::string(
-        text.line(place.at.line)
+        text.line(place.at.line + 1)
             .substr(static_cast<std::size_t>(place.at.begin), static_cast<std::size_t>(place.at.end - place.at.begin)));
   }
   return place.path.substr(place.path.rfind('/') + 1) + ":" + std::to_string(place.at.line + 1) + " " + word;

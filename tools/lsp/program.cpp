@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <unordered_set>
 
 #include "isa/instruction_set.h"
@@ -29,45 +30,58 @@ std::vector<Name>::const_iterator names_from(const std::vector<Name>& names, int
   return std::lower_bound(names.begin(), names.end(), line, [](const Name& n, int l) { return n.at.line < l; });
 }
 
-}  // namespace
+bool is_word_char(char c) { return face::is_word_char(c); }
 
-Stretch code_of_line(std::string_view line) {
-  const int n = static_cast<int>(line.size());
-  int begin = 0;
-  while (begin < n && is_blank(line[begin])) ++begin;
-  int end = begin;
-  char quote = 0;
-  for (int i = begin; i < n; ++i) {
-    const char c = line[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == ';' || c == '{' || (c == '/' && i + 1 < n && line[i + 1] == '/')) {
-      break;
-    }
-    if (!is_blank(c)) end = i + 1;
+// The word of `line` (as EQU substitution splits it) that holds the byte at
+// `column` or ends there, when it is a run of word characters; begin == end
+// when there is none.
+Stretch equ_word_at(std::string_view line, int column) {
+  if (column < 0 || column > static_cast<int>(line.size())) return {0, 0, 0};
+  for (const face::EquWord& w : face::equ_words(line)) {
+    const int begin = w.column - 1;
+    if (begin > column) break;
+    if (column <= begin + w.length && is_word_char(line[static_cast<std::size_t>(begin)]))
+      return {0, begin, begin + w.length};
   }
-  if (end == begin) return {0, 0, n};
-  return {0, begin, end};
+  return {0, column, column};
 }
 
-Program::Program(std::string main, face::Result result, const std::map<std::string, std::string>& texts,
-                 std::vector<check::Finding> findings)
+// Every word of `text` equal to `word`, in order: what EQU substitution
+// would replace were `word` an EQU name.
+std::vector<Stretch> find_equ_words(const FileText& text, std::string_view word) {
+  std::vector<Stretch> found;
+  if (word.empty()) return found;
+  for (int n = 0; n < text.line_count(); ++n) {
+    const std::string_view line = text.line(n);
+    for (const face::EquWord& w : face::equ_words(line))
+      if (line.substr(static_cast<std::size_t>(w.column - 1), static_cast<std::size_t>(w.length)) == word)
+        found.push_back({n, w.column - 1, w.column - 1 + w.length});
+  }
+  return found;
+}
+
+}  // namespace
+
+Program::Program(std::string main, face::Result result, std::vector<check::Finding> findings)
     : result_(std::move(result)), findings_(std::move(findings)) {
-  for (const face::File& file : result_.record.files) {
+  const auto& texts = result_.record.texts;
+  for (std::size_t i = 0; i < result_.record.files.size(); ++i) {
+    const face::File& file = result_.record.files[i];
     int index = file_index(file.path);
     if (index < 0) {
       index = static_cast<int>(files_.size());
-      File added{file.path, file.name, std::nullopt, std::nullopt};
-      if (auto it = texts.find(file.path); it != texts.end()) added.text.emplace(it->second);
+      File added{file.path, file.name, -1, std::nullopt, std::nullopt};
+      if (i < texts.size() && texts[i].opened) added.record_file = static_cast<int>(i);
       files_.push_back(std::move(added));
       paths_.push_back(file.path);
+    } else if (File& f = files_[static_cast<std::size_t>(index)];
+               f.record_file < 0 && i < texts.size() && texts[i].opened) {
+      f.record_file = static_cast<int>(i);
     }
     record_files_.push_back(index);
   }
   if (files_.empty()) {  // the main file could not be opened: its notes still go to it
-    files_.push_back({main, main, std::nullopt, std::nullopt});
+    files_.push_back({main, main, -1, std::nullopt, std::nullopt});
     paths_.push_back(main);
   }
 }
@@ -78,21 +92,75 @@ int Program::file_index(const std::string& path) const {
   return -1;
 }
 
-const SourceText* Program::text(const std::string& path) const {
+std::optional<FileText> Program::text(const std::string& path) const {
   const int file = file_index(path);
-  return file < 0 || !files_[static_cast<std::size_t>(file)].text ? nullptr
-                                                                  : &*files_[static_cast<std::size_t>(file)].text;
+  if (file < 0) return std::nullopt;
+  const int text = files_[static_cast<std::size_t>(file)].record_file;
+  if (text < 0) return std::nullopt;
+  return FileText(result_.record.texts[static_cast<std::size_t>(text)]);
+}
+
+std::optional<FileText> Program::text_of(int file) const {
+  const int text = files_[static_cast<std::size_t>(file)].record_file;
+  if (text < 0) return std::nullopt;
+  return FileText(result_.record.texts[static_cast<std::size_t>(text)]);
+}
+
+const face::Tokens& Program::tokens(int file) const {
+  const File& f = files_[static_cast<std::size_t>(file)];
+  if (!f.tokens) f.tokens = f.record_file >= 0 ? face::tokens(result_.record, f.record_file) : face::Tokens{};
+  return *f.tokens;
+}
+
+const face::Token* Program::token_at(int file, int line, int begin) const {
+  const face::Tokens& all = tokens(file);
+  if (line < 0 || line >= static_cast<int>(all.lines.size())) return nullptr;
+  const face::LineTokens& here = all.lines[static_cast<std::size_t>(line)];
+  for (int k = here.first; k < here.first + here.count; ++k)
+    if (all.tokens[static_cast<std::size_t>(k)].column - 1 == begin) return &all.tokens[static_cast<std::size_t>(k)];
+  return nullptr;
+}
+
+Stretch Program::code_of(int file, int line) const {
+  const std::string_view text = line_text(file, line);
+  const int n = static_cast<int>(text.size());
+  int begin = 0;
+  while (begin < n && is_blank(text[static_cast<std::size_t>(begin)])) ++begin;
+  int end = begin;
+  const face::Tokens& all = tokens(file);
+  if (line >= 0 && line < static_cast<int>(all.lines.size())) {
+    const face::LineTokens& here = all.lines[static_cast<std::size_t>(line)];
+    for (int k = here.first; k < here.first + here.count; ++k) {
+      const face::Token& token = all.tokens[static_cast<std::size_t>(k)];
+      if (token.kind != face::TokenKind::comment) end = std::max(end, token.column - 1 + token.length);
+    }
+  }
+  if (end <= begin) return {line, 0, n};
+  return {line, begin, end};
 }
 
 const std::vector<Name>& Program::names(int file) const {
   const File& f = files_[static_cast<std::size_t>(file)];
-  if (!f.names) f.names = f.text ? scan_names(*f.text) : std::vector<Name>{};
+  if (!f.names) {
+    // The names the assembler's scanner reads in the file.
+    f.names.emplace();
+    if (f.record_file >= 0) {
+      for (const face::Token& token : tokens(file).tokens) {
+        if (token.kind != face::TokenKind::name) continue;
+        const int line = token.line - 1;
+        const int begin = token.column - 1;
+        const std::string_view text = line_text(file, line).substr(static_cast<std::size_t>(begin),
+                                                                    static_cast<std::size_t>(token.length));
+        f.names->push_back({{line, begin, begin + token.length}, face::find_word(text) != nullptr});
+      }
+    }
+  }
   return *f.names;
 }
 
 std::string_view Program::line_text(int file, int line) const {
-  const File& f = files_[static_cast<std::size_t>(file)];
-  return f.text ? f.text->line(line) : std::string_view();
+  const auto text = text_of(file);
+  return text ? text->line(line) : std::string_view();
 }
 
 std::string_view Program::word(int file, const Stretch& at) const {
@@ -112,21 +180,21 @@ std::vector<Note> Program::notes() const {
   for (const check::Finding& finding : findings_) {
     const int file = finding.file >= 0 ? file_of_record(finding.file) : 0;
     const File& f = files_[static_cast<std::size_t>(file)];
-    const int last = f.text ? f.text->line_count() - 1 : 0;
+    const auto text_of_file = text_of(file);
+    const int last = text_of_file ? text_of_file->line_count() - 1 : 0;
     const int line = std::clamp(finding.line - 1, 0, last);
     const std::string_view text = line_text(file, line);
     const int n = static_cast<int>(text.size());
     const int begin = std::clamp(finding.column - 1, 0, n);
     Stretch at{line, begin, begin};
-    const Stretch code = code_of_line(text);
+    const Stretch code = code_of(file, line);
     if (finding.severity == check::Severity::error && (begin == 0 || begin >= code.end)) {
       at.end = std::max(begin, begin < code.end ? code.end : n);
     } else if (begin < n && is_word_char(text[static_cast<std::size_t>(begin)])) {
       while (at.end < n && is_word_char(text[static_cast<std::size_t>(at.end)])) ++at.end;
-    } else if (begin < n &&
-               (text[static_cast<std::size_t>(begin)] == '\'' || text[static_cast<std::size_t>(begin)] == '"')) {
-      const std::size_t close = text.find(text[static_cast<std::size_t>(begin)], static_cast<std::size_t>(begin) + 1);
-      at.end = close == std::string_view::npos ? n : static_cast<int>(close) + 1;
+    } else if (const face::Token* token = token_at(file, line, begin);
+               token && token->kind == face::TokenKind::string) {
+      at.end = begin + token->length;  // the string, its quotes where they are on the line
     } else if (begin < n) {
       at.end = begin + 1;
     }
@@ -191,27 +259,20 @@ std::uint16_t Program::code_loc_at(int file, int line) const {
   return 0;
 }
 
-// The definition that a local reference (_1f, _1B) reaches from a statement
-// at `code_loc`: forward, the lowest value above it; backward, the highest
-// at or below it. -1 when none does, or the reference is malformed.
-int Program::local_reached(std::string_view reference, std::uint16_t code_loc) const {
-  if (reference.size() != 3) return -1;
-  const std::string_view stem = reference.substr(0, 2);
-  const char direction = reference[2];
-  const bool forward = direction == 'f' || direction == 'F';
-  if (!forward && direction != 'b' && direction != 'B') return -1;
-  const auto& labels = result_.record.labels;
-  int best = -1;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (labels[i].name != stem) continue;
-    const std::uint16_t value = labels[i].value;
-    if (forward ? value <= code_loc : value > code_loc) continue;
-    const int better = best < 0  ? 1
-                       : forward ? value < labels[static_cast<std::size_t>(best)].value
-                                 : value > labels[static_cast<std::size_t>(best)].value;
-    if (better) best = static_cast<int>(i);
+// The definition that a local reference reaches, as the assembler took
+// it; of a file included more than once, its first reading.
+int Program::local_reached(int file, const Stretch& at) const {
+  if (!locals_) {
+    locals_.emplace();
+    const face::Record& record = result_.record;
+    std::vector<face::Tokens> tokens;
+    for (int f = 0; f < static_cast<int>(record.texts.size()); ++f) tokens.push_back(face::tokens(record, f));
+    for (const face::Use& use : face::uses(record, tokens))
+      if (use.kind == face::UseKind::local)
+        locals_->emplace(std::tuple(file_of_record(use.file), use.line - 1, use.column - 1), use.definition);
   }
-  return best;
+  const auto it = locals_->find(std::tuple(file, at.line, at.begin));
+  return it == locals_->end() ? -1 : it->second;
 }
 
 Program::Target Program::target_at(int file, int line, int column) const {
@@ -250,7 +311,7 @@ Program::Target Program::target_at(int file, int line, int column) const {
     }
     if (w[0] == '_') {
       target.kind = Target::Kind::local;
-      target.index = local_reached(w, code_loc_at(file, line));
+      target.index = local_reached(file, name.at);
       return target;
     }
     if (const int label = label_named(w); label >= 0) {
@@ -263,8 +324,7 @@ Program::Target Program::target_at(int file, int line, int column) const {
   const auto& includes = result_.record.includes;
   for (std::size_t i = 0; i < includes.size(); ++i)
     if (file_of_record(includes[i].file) == file && includes[i].line - 1 == line) {
-      Stretch whole = code_of_line(text);
-      whole.line = line;
+      const Stretch whole = code_of(file, line);
       return {Target::Kind::include, {path, whole}, includes[i].target, static_cast<int>(i)};
     }
   return target;
@@ -293,8 +353,9 @@ Place Program::equ_place(int index) const {
   const face::Equ& equ = result_.record.equs[static_cast<std::size_t>(index)];
   const int file = file_of_record(equ.file);
   const int line = equ.line - 1;
-  const EquLine definition = equ_definition(line_text(file, line));
-  return {files_[static_cast<std::size_t>(file)].path, {line, 0, definition.name_end}};
+  // The name the run recorded starts its definition line.
+  const int name_end = line_text(file, line).starts_with(equ.name) ? static_cast<int>(equ.name.size()) : 0;
+  return {files_[static_cast<std::size_t>(file)].path, {line, 0, name_end}};
 }
 
 // ---------------------------------------------------------------------------
@@ -302,7 +363,7 @@ Place Program::equ_place(int index) const {
 
 namespace {
 
-std::string code_bytes(std::uint16_t address, const std::vector<std::uint8_t>& bytes) {
+std::string code_bytes(std::uint16_t address, std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kShown = 16;
   std::string text = hex(address, 4) + ":";
   for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
@@ -342,8 +403,7 @@ std::string local_miss(const std::string& reference, std::uint16_t code_loc) {
 std::optional<Hover> Program::statement_hover(int file, int line) const {
   const auto& at = statements_at(file, line);
   if (at.empty()) return std::nullopt;
-  Stretch whole = code_of_line(line_text(file, line));
-  whole.line = line;
+  const Stretch whole = code_of(file, line);
   Hover hover{{files_[static_cast<std::size_t>(file)].path, whole}, {}};
   bool instruction = false;
   const std::vector<Name>& all = names(file);
@@ -357,15 +417,15 @@ std::optional<Hover> Program::statement_hover(int file, int line) const {
   const face::Statement* shown = nullptr;
   for (std::size_t i = 0; i < at.size() && i < 4; ++i) {
     const face::Statement& s = result_.record.statements[static_cast<std::size_t>(at[i])];
-    if (!s.bytes.empty() || s.size == 0)
-      hover.lines.push_back(code_bytes(s.address, s.bytes));
+    if (!result_.record.bytes(s).empty() || s.size == 0)
+      hover.lines.push_back(code_bytes(s.address, result_.record.bytes(s)));
     else
       hover.lines.push_back(hex(s.address, 4) + ": " + plural(s.size, "byte") + ", not encoded (pass 2 did not run)");
     if (!shown) shown = &s;
   }
   if (at.size() > 4) hover.lines.push_back("(the file is included " + std::to_string(at.size()) + " times)");
-  if (instruction && shown && !shown->bytes.empty()) {
-    if (const auto row = isa::by_opcode(shown->bytes.front()); row && row->bytes == shown->size) {
+  if (instruction && shown && !result_.record.bytes(*shown).empty()) {
+    if (const auto row = isa::by_opcode(result_.record.bytes(*shown).front()); row && row->bytes == shown->size) {
       std::string form(row->mnemonic);
       if (!row->operands.empty()) form += " " + std::string(row->operands);
       hover.lines.push_back(form + ": " + plural(row->bytes, "byte") + ", " + plural(row->cycles, "cycle"));
@@ -452,9 +512,9 @@ std::vector<Place> Program::occurrences(const Target& target) const {
   std::vector<Place> found;
   for (std::size_t f = 0; f < files_.size(); ++f) {
     const int file = static_cast<int>(f);
-    if (!files_[f].text) continue;
+    if (files_[f].record_file < 0) continue;
     if (target.kind == Target::Kind::equ) {
-      for (const Stretch& at : find_equ_words(*files_[f].text, target.word)) found.push_back({files_[f].path, at});
+      for (const Stretch& at : find_equ_words(*text_of(static_cast<int>(f)), target.word)) found.push_back({files_[f].path, at});
       continue;
     }
     const face::Label& label = result_.record.labels[static_cast<std::size_t>(target.index)];
@@ -467,7 +527,7 @@ std::vector<Place> Program::occurrences(const Target& target) const {
       } else if (w == label.name) {
         hit = label_defined_at(w, file, name.at.line) == target.index;
       } else if (w.size() == 3 && w.substr(0, 2) == label.name) {
-        const int reached = local_reached(w, code_loc_at(file, name.at.line));
+        const int reached = local_reached(file, name.at);
         hit = reached >= 0 && result_.record.labels[static_cast<std::size_t>(reached)].value == label.value;
       }
       if (hit) found.push_back({files_[f].path, name.at});
@@ -557,10 +617,10 @@ std::optional<Refusal> Program::refuse_name(const Target& target, std::string_vi
   // A word that stands anywhere would be caught by an EQU name; a name in
   // code by a label.
   for (std::size_t f = 0; f < files_.size(); ++f) {
-    if (!files_[f].text) continue;
+    if (files_[f].record_file < 0) continue;
     std::optional<int> line;
     if (target.kind == Target::Kind::equ) {
-      if (const auto at = find_equ_words(*files_[f].text, name); !at.empty()) line = at.front().line;
+      if (const auto at = find_equ_words(*text_of(static_cast<int>(f)), name); !at.empty()) line = at.front().line;
     } else {
       for (const Name& n : names(static_cast<int>(f)))
         if (word(static_cast<int>(f), n.at) == name) {

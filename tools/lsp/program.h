@@ -9,15 +9,45 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "check/check.h"
 #include "driver/face.h"
-#include "lsp/source_text.h"
-#include "lsp/source_words.h"
 
 namespace tarnel::lsp {
+
+/// A file's raw text as the run read it (face::Text), its lines counted
+/// from 0 as the editor counts them.
+class FileText {
+ public:
+  explicit FileText(const face::Text& text) : text_(&text) {}
+  /// At least 1: a text that ends with a newline has an empty line after it.
+  int line_count() const {
+    const std::string& bytes = text_->bytes;
+    return static_cast<int>(text_->lines.size()) + (bytes.empty() || bytes.back() == '\n' ? 1 : 0);
+  }
+  /// Line `n` without its line end; empty for a line past the end.
+  std::string_view line(int n) const { return text_->line(n + 1); }
+
+ private:
+  const face::Text* text_;
+};
+
+/// A stretch [begin, end) of bytes of one line.
+struct Stretch {
+  int line;
+  int begin;
+  int end;
+  bool operator==(const Stretch&) const = default;
+};
+
+/// A name the assembler's scanner reads.
+struct Name {
+  Stretch at;
+  bool reserved;  // a reserved word of the assembler (any letter case)
+};
 
 /// A stretch of one file.
 struct Place {
@@ -72,18 +102,17 @@ struct Refusal {
 
 class Program {
  public:
-  /// `main`: the path of the main file; `texts`: the raw text of each file
-  /// the run read, by its path (the record's File::path); `findings`: the
-  /// checker's findings on the run.
-  Program(std::string main, face::Result result, const std::map<std::string, std::string>& texts,
-          std::vector<check::Finding> findings);
+  /// `main`: the path of the main file; `result`: the run, whose record
+  /// holds the raw text of each file it read; `findings`: the checker's
+  /// findings on the run.
+  Program(std::string main, face::Result result, std::vector<check::Finding> findings);
 
   const face::Result& result() const { return result_; }
   /// The files of the run, each path once, the main file first.
   const std::vector<std::string>& paths() const { return paths_; }
   bool has_file(const std::string& path) const { return file_index(path) >= 0; }
   /// The raw text the run read from `path`, or null.
-  const SourceText* text(const std::string& path) const;
+  std::optional<FileText> text(const std::string& path) const;
 
   /// The assembler's errors and the checker's warnings, by file, line and
   /// column; each on the word it names, or the code of its line.
@@ -106,8 +135,9 @@ class Program {
   struct File {
     std::string path;
     std::string name;  // as the assembler names it
-    std::optional<SourceText> text;
-    mutable std::optional<std::vector<Name>> names;  // scanned when first asked for
+    int record_file = -1;  // the record's file whose text it is (its first reading), or -1 for none
+    mutable std::optional<face::Tokens> tokens;      // the assembler's reading, when first asked for
+    mutable std::optional<std::vector<Name>> names;  // from the tokens
   };
 
   // What the word at a position stands for.
@@ -122,7 +152,14 @@ class Program {
 
   int file_index(const std::string& path) const;
   int file_of_record(int record_file) const { return record_files_[static_cast<std::size_t>(record_file)]; }
+  const face::Tokens& tokens(int file) const;
   const std::vector<Name>& names(int file) const;
+  /// The code of a line: from its first non-blank to the end of its last
+  /// token but comments; the whole line when it holds no code.
+  Stretch code_of(int file, int line) const;
+  /// The token that starts at byte `begin` of a line, or null.
+  const face::Token* token_at(int file, int line, int begin) const;
+  std::optional<FileText> text_of(int file) const;
   std::string_view line_text(int file, int line) const;
   std::string_view word(int file, const Stretch& at) const;
 
@@ -130,7 +167,9 @@ class Program {
   int equ_named(std::string_view name) const;
   int label_named(std::string_view name) const;
   int label_defined_at(std::string_view name, int file, int line) const;
-  int local_reached(std::string_view reference, std::uint16_t code_loc) const;
+  /// The definition that the local reference at `at` reaches, as the
+  /// assembler resolved it (face::uses); -1 when it reaches none.
+  int local_reached(int file, const Stretch& at) const;
   std::uint16_t code_loc_at(int file, int line) const;
   const std::vector<int>& statements_at(int file, int line) const;
 
@@ -148,10 +187,9 @@ class Program {
   std::vector<int> record_files_;  // the index in files_ of each record file
   std::vector<check::Finding> findings_;
   mutable std::optional<std::map<std::pair<int, int>, std::vector<int>>> statements_;  // by (file, line)
+  // The local references' definitions, by (file, 0-based line, 0-based column): found when first asked for.
+  mutable std::optional<std::map<std::tuple<int, int, int>, int>> locals_;
 };
 
-/// The code of a line: from its first non-blank to the end of its last
-/// token before a comment; the whole line when it holds no code.
-Stretch code_of_line(std::string_view line);
 
 }  // namespace tarnel::lsp

@@ -150,7 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
              "main.a51:1 CR | main.a51:2 CR | main.a51:2 CR | main.a51:3 CR"},
         Case{"local_label_by_the_definition_each_reaches",
              "=== main.a51\n_1:     NOP\n        SJMP _1b\n        SJMP _1f\n_<|>1:     NOP\n        SJMP _1b\n",
-             "main.a51:3 _1f | main.a51:4 _1 | main.a51:5 _1b"}),
+             "main.a51:3 _1f | main.a51:4 _1 | main.a51:5 _1b"},
+        Case{"local_label_in_a_file_included_twice_by_its_first_reading",
+             "=== main.a51\n.include \"inc.a51\"\n.include \"inc.a51\"\n=== inc.a51\n_<|>1:     NOP\n        SJMP _1b\n",
+             "inc.a51:1 _1 | inc.a51:2 _1b"},
+        Case{"nothing_after_the_end_of_file_marker",
+             "=== main.a51\nCR EQU 0Dh\n  MOV A,#<|>CR\n\x1A  MOV A,#CR\n", "main.a51:1 CR | main.a51:2 CR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramReferences, LeaveOutTheDefinitionWhenAsked) {
@@ -176,7 +181,9 @@ std::string renamed(const Fixture& fixture, const std::vector<Edit>& edits) {
   });
   for (const Edit& edit : sorted) {
     std::string& text = texts[edit.place.path];
-    const std::size_t start = SourceText(text).offset(edit.place.at.line, 0);
+    const face::Text lines = face::read_text(text);
+    const std::size_t start =
+        static_cast<std::size_t>(lines.lines[static_cast<std::size_t>(edit.place.at.line)].start);
     text.replace(start + static_cast<std::size_t>(edit.place.at.begin),
                  static_cast<std::size_t>(edit.place.at.end - edit.place.at.begin), edit.text);
   }
@@ -316,13 +323,18 @@ TEST(ProgramCompletion, OffersWordsInTheCaseBeingTyped) {
 class Names : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Names, AreWhatTheScannerReadsAsIdentifiers) {
-  const SourceText text(GetParam().fixture);
+  face::Request request = face::request_for("m.a51");
+  request.sources.texts["m.a51"] = GetParam().fixture;
+  request.sources.disk = false;
+  const face::Result result = face::assemble(request);
+  ASSERT_FALSE(result.record.texts.empty());
+  const face::Text& text = result.record.texts[0];
   std::vector<std::string> words;
-  for (const Name& name : scan_names(text))
-    words.push_back(std::string(text.line(name.at.line)
-                                    .substr(static_cast<std::size_t>(name.at.begin),
-                                            static_cast<std::size_t>(name.at.end - name.at.begin))) +
-                    (name.reserved ? "*" : ""));
+  for (const face::Token& token : face::tokens(result.record, 0).tokens)
+    if (token.kind == face::TokenKind::name) {
+      const std::string word(face::token_text(text, token));
+      words.push_back(word + (face::find_word(word) ? "*" : ""));
+    }
   EXPECT_EQ(join(words, " "), GetParam().expected);
 }
 
@@ -342,16 +354,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"shift_makes_dot_an_operator", "  DB x<<y.2", "DB* x y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SourceWords, EquDefinitionsAsTheLineReaderTakesThem) {
-  EXPECT_EQ(equ_definition("COUNT EQU 10 ; c").name_end, 5);
-  EXPECT_EQ(equ_definition("COUNT\tequ\t10").text_begin, 10);
-  EXPECT_EQ(equ_definition(" COUNT EQU 10").name_end, 0);  // the name " " is followed by COUNT, not EQU
-  EXPECT_EQ(equ_definition("  EQU 1").name_end, 1);        // a definition of the name " "
-  EXPECT_EQ(equ_definition("; equ table").name_end, 1);    // a definition of ';'
-  EXPECT_EQ(equ_definition("COUNT EQU ; c").name_end, 0);  // no text: no definition
-  EXPECT_EQ(equ_definition("COUNT EQU").name_end, 0);
-  EXPECT_EQ(equ_definition("COUNT EQUATE 1").name_end, 0);
+// An EQU definition line as the line reader takes it: the name the run
+// records (empty: no definition) and its text.
+class EquDefinitions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EquDefinitions, AreWhatTheLineReaderTakes) {
+  face::Request request = face::request_for("m.a51");
+  request.sources.texts["m.a51"] = std::string(GetParam().fixture) + "\n";
+  request.sources.disk = false;
+  const face::Result result = face::assemble(request);
+  std::string found;
+  for (const face::Equ& equ : result.record.equs) found += "[" + equ.name + "]=" + equ.text;
+  EXPECT_EQ(found, GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SourceWords, EquDefinitions,
+    ::testing::Values(Case{"name_and_text", "COUNT EQU 10 ; c", "[COUNT]=10"},
+                      Case{"tabs", "COUNT\tequ\t10", "[COUNT]=10"},
+                      Case{"blank_first", " COUNT EQU 10", ""},  // the name " " is followed by COUNT, not EQU
+                      Case{"blank_name", "  EQU 1", "[ ]=1"},    // a definition of the name " "
+                      Case{"semicolon_name", "; equ table", "[;]=table"},
+                      Case{"no_text", "COUNT EQU ; c", ""},
+                      Case{"no_blank_after", "COUNT EQU", ""},
+                      Case{"longer_word", "COUNT EQUATE 1", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnel::lsp
@@ -369,23 +396,29 @@ TEST(ProgramLocalLabels, ReachWhatTheAssemblerEncodesInTheExamples) {
     request.sources.folder = std::string(TARNEL_SOURCE_DIR) + "/examples";
     face::Result result = face::assemble(request);
     ASSERT_EQ(result.status, 0) << name;
-    std::map<std::string, std::string> texts;
-    for (const face::File& file : result.record.files)
-      texts[file.path] = *face::read_source(request.sources, file.path);
     const face::Record record = result.record;
-    const Program program(record.files[0].path, std::move(result), texts, {});
+    const Program program(record.files[0].path, std::move(result), {});
+    std::vector<face::Tokens> tokens;
+    for (int f = 0; f < static_cast<int>(record.texts.size()); ++f) tokens.push_back(face::tokens(record, f));
     for (const face::Statement& s : record.statements) {
       const std::string& path = record.files[static_cast<std::size_t>(s.file)].path;
       const std::string_view line = program.text(path)->line(s.line - 1);
-      const std::string_view code = line.substr(0, static_cast<std::size_t>(code_of_line(line).end));
+      // The line up to the end of its last token but comments.
+      std::size_t code_end = 0;
+      const face::Tokens& all = tokens[static_cast<std::size_t>(s.file)];
+      const face::LineTokens& here = all.lines[static_cast<std::size_t>(s.line - 1)];
+      for (int k = here.first; k < here.first + here.count; ++k)
+        if (const face::Token& t = all.tokens[static_cast<std::size_t>(k)]; t.kind != face::TokenKind::comment)
+          code_end = std::max(code_end, static_cast<std::size_t>(t.column - 1 + t.length));
+      const std::string_view code = line.substr(0, code_end);
       for (std::size_t at = code.find('_'); at != std::string_view::npos; at = code.find('_', at + 1)) {
         const bool whole =
-            (at == 0 || !is_word_char(code[at - 1])) && (at + 3 == code.size() || !is_word_char(code[at + 3]));
+            (at == 0 || !face::is_word_char(code[at - 1])) && (at + 3 == code.size() || !face::is_word_char(code[at + 3]));
         if (!whole || at + 3 > code.size() || std::string_view("fFbB").find(code[at + 2]) == std::string_view::npos)
           continue;
         const std::vector<Place> found = program.definition(path, s.line - 1, static_cast<int>(at) + 1);
         ASSERT_EQ(found.size(), 1u) << name << " line " << s.line;
-        const auto target = static_cast<std::uint16_t>(s.address + s.size + static_cast<std::int8_t>(s.bytes.back()));
+        const auto target = static_cast<std::uint16_t>(s.address + s.size + static_cast<std::int8_t>(record.bytes(s).back()));
         bool matches = false;
         for (const face::Label& label : record.labels)
           matches = matches ||

@@ -538,21 +538,14 @@ Server::Run Server::run(const std::string& main) {
   return ran;
 }
 
-// The checker reads the same sources as the run: the open texts, then the disk.
+// The checker and the analysis read the texts the run read, which its
+// record holds.
 Server::Analysis Server::analysis_of(const std::string& main, Run ran) {
-  std::map<std::string, std::string> texts;
-  for (const face::File& file : ran.result.record.files) {
-    if (texts.count(file.path)) continue;
-    if (auto it = ran.sources.texts.find(file.path); it != ran.sources.texts.end())
-      texts.emplace(file.path, it->second);
-    else if (auto text = face::read_source(ran.sources, file.path))
-      texts.emplace(file.path, std::move(*text));
-  }
-  std::vector<check::Finding> findings = check::check(ran.result, ran.sources);
+  std::vector<check::Finding> findings = check::check(ran.result);
   Analysis analysis;
   for (const face::Include& include : ran.result.record.includes)
     if (include.target_file < 0) analysis.missing.insert(face::resolve(ran.sources, include.target));
-  analysis.program = std::make_shared<const Program>(main, std::move(ran.result), texts, std::move(findings));
+  analysis.program = std::make_shared<const Program>(main, std::move(ran.result), std::move(findings));
   analysis.edits = std::move(ran.edits);
   analysis.stale = false;
   for (const std::string& path : analysis.program->paths()) fresh_.insert(uri_of(path));
@@ -691,14 +684,14 @@ std::optional<Server::At> Server::position_of(const json& params) {
   const auto path = path_of_uri(uri);
   if (!path) return std::nullopt;
   auto program = program_of(*path);
-  const SourceText* text = program->text(*path);
+  const auto text = program->text(*path);
   if (!text || position.line < 0 || position.line >= text->line_count()) return std::nullopt;
   const int column = byte_column(text->line(position.line), position.character, encoding_);
   return At{std::move(program), *path, position.line, column};
 }
 
 json Server::range_of(const Program& program, const Place& place) const {
-  const SourceText* text = program.text(place.path);
+  const auto text = program.text(place.path);
   const std::string_view line = text ? text->line(place.at.line) : std::string_view();
   return {{"start", {{"line", place.at.line}, {"character", character_of(line, place.at.begin, encoding_)}}},
           {"end", {{"line", place.at.line}, {"character", character_of(line, place.at.end, encoding_)}}}};

@@ -112,7 +112,7 @@ void write_record(Writer& out, const tarnel::face::Record& r) {
   out.word(static_cast<std::int64_t>(r.statements.size()));
   for (const auto& s : r.statements) {
     out.word(s.file), out.word(s.line), out.word(s.address), out.word(s.size), out.word(s.listed);
-    out.bytes(s.bytes.data(), s.bytes.size());
+    out.bytes(r.bytes(s).data(), r.bytes(s).size());
   }
   out.word(static_cast<std::int64_t>(r.labels.size()));
   for (const auto& l : r.labels) {
@@ -153,7 +153,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_run() {
   out.text(result.console), out.text(result.image), out.text(result.listing);
   write_record(out, result.record);
   std::vector<tarnel::check::Finding> findings;
-  if (request.check) findings = tarnel::check::check(result, request.face.sources);
+  if (request.check) findings = tarnel::check::check(result);  // the record holds the texts the run read
   out.word(static_cast<std::int64_t>(findings.size()));
   for (const auto& f : findings) {
     out.word(f.file), out.word(f.line), out.word(f.column), out.word(static_cast<int>(f.severity));

@@ -102,7 +102,7 @@ std::string facts(const face::Record& r) {
   for (const auto& s : r.statements) {
     out += "s " + std::to_string(s.file) + ":" + std::to_string(s.line) + " " + std::to_string(s.address) + " " +
            std::to_string(s.size) + " ";
-    out.append(s.bytes.begin(), s.bytes.end());
+    for (const std::uint8_t b : r.bytes(s)) out += static_cast<char>(b);
     out += "\n";
   }
   for (const auto& l : r.labels) out += "l " + l.name + " " + std::to_string(l.value) + "\n";
