@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one of the playground's test files under node's test runner.
-#   run.sh golden|face|program|highlight|explain|browser WASM_DIR WEB_DIR
+#   run.sh golden|face|program|highlight|explain|browser|simulate WASM_DIR WEB_DIR
 # WASM_DIR holds the emscripten build's tarnel.js and tarnel.wasm, WEB_DIR the
 # built page (cmake --build build --target web makes both).
 # Status 0: passed; 1: failed; 77: skipped, for want of node, the npm

@@ -1,0 +1,99 @@
+// The simulator through the WebAssembly build and face.simulate, against
+// the native tarnel-sim's --dump: the example programs of tests/sim (to
+// their final loops, with their step limits), the benchmark's loop, and
+// the fixtures here (an echo with bytes to receive, opcode A5h, a halt,
+// the 8051's smaller RAM), every field compared.
+//   TARNEL_WASM=DIR TARNEL_SIM=tarnel-sim node --test test/simulate.test.mjs
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { faceOf } from "../src/face.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "..", "..");
+const wasmDir = path.resolve(process.env.TARNEL_WASM ?? path.join(root, "build", "web-wasm", "web"));
+const { default: createTarnel } = await import(path.join(wasmDir, "tarnel.js"));
+const face = faceOf(await createTarnel({ wasmBinary: fs.readFileSync(path.join(wasmDir, "tarnel.wasm")) }));
+const tarnelSim = process.env.TARNEL_SIM && path.resolve(process.env.TARNEL_SIM);
+if (!tarnelSim && process.env.CI === "true") throw new Error("TARNEL_SIM names no tarnel-sim");
+
+const filesIn = (dir, names) => Object.fromEntries(names.map((n) => [n, fs.readFileSync(path.join(dir, n))]));
+
+/** The image of `main` among `files`, and its labels by name. */
+function assemble(files, main) {
+  const r = face.assemble(files, main);
+  assert.equal(r.status, 0, r.console);
+  return { image: r.image, labels: Object.fromEntries(r.record.labels.map((l) => [l.name, l.value])) };
+}
+
+/** tarnel-sim's dump of the same run, the byte fields as Uint8Array. */
+function native(files, main, { breaks = [], steps, serialIn, chip }) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tarnel-simulate-"));
+  try {
+    for (const [n, t] of Object.entries(files)) fs.writeFileSync(path.join(dir, n), t);
+    const args = ["--dump", "dump.json"];
+    for (const b of breaks) args.push("--break", "0x" + b.toString(16));
+    if (steps !== undefined) args.push("--steps", String(steps));
+    if (chip) args.push("--chip", String(chip));
+    if (serialIn) fs.writeFileSync(path.join(dir, "in.bin"), serialIn), args.push("--serial-in", "in.bin");
+    try {
+      execFileSync(tarnelSim, [...args, main], { cwd: dir, stdio: "pipe" });
+    } catch (error) {
+      if (![1, 3].includes(error.status)) throw error;
+    }
+    const dump = JSON.parse(fs.readFileSync(path.join(dir, "dump.json"), "utf8"));
+    for (const k of ["iram", "sfr", "xram", "serial"]) dump[k] = Uint8Array.from(Buffer.from(dump[k], "hex"));
+    return dump;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const fixtures = path.join(here, "fixtures");
+const examples = path.join(root, "examples");
+const expects = fs.readdirSync(path.join(root, "tests", "sim")).filter((n) => n.endsWith(".expect")).sort();
+const item = (text, kind) => new RegExp(`^${kind}\\s+(\\S+)`, "m").exec(text)?.[1];
+
+// name, files, main, options (breaks as label names)
+const cases = [
+  ...expects.map((e) => {
+    const text = fs.readFileSync(path.join(root, "tests", "sim", e), "utf8");
+    const program = item(text, "program");
+    return [e, filesIn(examples, [program + ".a51", "board.inc"]), program + ".a51", { breaks: [item(text, "final")], steps: Number(item(text, "steps")) }];
+  }),
+  ["the benchmark's loop, 300 000 instructions", filesIn(path.join(root, "bench"), ["sim_loop.a51"]), "sim_loop.a51", { steps: 300000 }],
+  ["echo, with bytes to receive", filesIn(fixtures, ["echo.a51", "serial.inc"]), "echo.a51", { steps: 40000, serialIn: Buffer.from("hello\r\n\x00\xff") }],
+  ["echo on the 8051, stopped at getc", filesIn(fixtures, ["echo.a51", "serial.inc"]), "echo.a51", { breaks: ["getc"], steps: 100, chip: 8051 }],
+  ["opcode A5h", { "a5.a51": "        MOV A,#1\n        DB 0A5h\n" }, "a5.a51", {}],
+  ["a halt", { "halt.a51": "        MOV R0,#0F0h\n        MOV @R0,#55h\nhere:   SJMP here\n" }, "halt.a51", {}],
+  ["the 8051's missing upper RAM", { "up.a51": "        MOV R0,#0F0h\n        MOV @R0,#55h\n        MOV A,@R0\nhere:   SJMP here\n" }, "up.a51", { chip: 8051 }],
+];
+
+for (const [name, files, main, options] of cases) {
+  test(`simulate matches tarnel-sim --dump: ${name}`, { skip: !tarnelSim && "no TARNEL_SIM" }, async () => {
+    const { image, labels } = assemble(files, main);
+    const breaks = (options.breaks ?? []).map((b) => labels[b] ?? b);
+    const got = await face.simulate(image, { ...options, breaks });
+    const want = native(files, main, { ...options, breaks });
+    for (const k of ["reason", "pc", "steps", "cycles"]) assert.equal(got[k], want[k], k);
+    for (const k of ["iram", "sfr", "xram", "serial"]) assert.deepEqual(got[k], want[k], k);
+    assert.ok(got.iram instanceof Uint8Array && got.xram.length === 65536);
+  });
+}
+
+test("simulate refuses options it cannot mean", async () => {
+  const image = new Uint8Array([0x80, 0xfe]);
+  for (const [options, message] of [
+    [{ chip: 8031 }, /chip is 8051 or 8052/],
+    [{ clock: 0 }, /clock is a frequency/],
+    [{ steps: -1 }, /steps is a number/],
+    [{ breaks: [0x10000] }, /a break is an address/],
+  ])
+    await assert.rejects(face.simulate(image, options), message);
+  const r = await face.simulate(image, { clock: 12000000 });
+  assert.deepEqual([r.reason, r.pc, r.steps, r.seconds], ["halt", 0, 0, 0]);
+});
