@@ -52,18 +52,19 @@ export class Machine {
   }
 
   /** At most `limit` instructions, to a break, a halt or an error; with
-   *  `out`, also to the RET that ends the current call. Returns { reason,
-   *  ran, sent } (`sent` the bytes sent meanwhile). */
-  run(limit, { out = false } = {}) {
-    const stop = this.module._tarnel_sim_run(limit, out ? 1 : 0);
+   *  `outOf` (an SP), also to the RET that takes SP below it: the end of
+   *  that call. Returns { reason, ran, sent } (`sent` the bytes sent
+   *  meanwhile). */
+  run(limit, { outOf = -1 } = {}) {
+    const stop = this.module._tarnel_sim_run(limit, outOf);
     return { reason: REASONS[stop], ran: this.module._tarnel_sim_ran(), sent: this.#take() };
   }
 
   /** One instruction, whether or not PC is at a break. */
-  step() {
+  step(options = {}) {
     this.#writeBreaks([]);
     try {
-      return this.run(1);
+      return this.run(1, options);
     } finally {
       this.#writeBreaks(this.breaks);
     }
@@ -91,6 +92,18 @@ export class Machine {
 
   get pc() {
     return this.module._tarnel_sim_pc();
+  }
+  get sp() {
+    return this.module.HEAPU8[this.module._tarnel_sim_sfr() + 1];
+  }
+  get p1() {
+    return this.module.HEAPU8[this.module._tarnel_sim_sfr() + 0x10];
+  }
+  get steps() {
+    return this.module._tarnel_sim_steps();
+  }
+  get cycles() {
+    return this.module._tarnel_sim_cycles();
   }
 
   /** The state at a stop, copied: { pc, steps, cycles, iram, sfr, xram,
@@ -141,9 +154,9 @@ export async function simulate(module, image, options = {}, { slice = 1 << 20, b
   machine.receive(o.serialIn);
   let reason;
   for (;;) {
-    const left = o.steps === undefined ? slice : Math.min(slice, o.steps - machine.module._tarnel_sim_steps());
+    const left = o.steps === undefined ? slice : Math.min(slice, o.steps - machine.steps);
     ({ reason } = machine.run(left));
-    if (reason !== "steps" || (o.steps !== undefined && machine.module._tarnel_sim_steps() >= o.steps)) break;
+    if (reason !== "steps" || (o.steps !== undefined && machine.steps >= o.steps)) break;
     await between();
   }
   const state = machine.state();

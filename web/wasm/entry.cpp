@@ -235,40 +235,38 @@ EMSCRIPTEN_KEEPALIVE void tarnel_sim_receive() {
 }
 
 /// Runs at most `limit` instructions, stopping at a break (checked before
-/// each, the first included), a halt or an error. With `out` set, it also
-/// stops after a RET or RETI that takes SP below where it stood at the
-/// start: the end of the current call. Returns the stop (0 break, 1 halt,
-/// 2 the limit, 3 error); tarnel_sim_ran gives the instructions done.
-EMSCRIPTEN_KEEPALIVE int tarnel_sim_run(double limit, int out) {
+/// each, the first included), a halt or an error. With `out_sp` from 0 to
+/// 255, it also stops after a RET or RETI that takes SP below `out_sp`:
+/// the end of the call that SP stood for. Returns the stop (0 break, 1
+/// halt, 2 the limit, 3 error); tarnel_sim_ran gives the instructions done.
+EMSCRIPTEN_KEEPALIVE int tarnel_sim_run(double limit, int out_sp) {
   tarnel::sim::State& s = *machine;
   const auto count = static_cast<std::uint64_t>(limit);
-  if (!out) {
+  if (out_sp < 0) {
     const auto result = tarnel::sim::run(s, break_room, count);
     ran = static_cast<double>(result.steps);
     return static_cast<int>(result.stop);
   }
-  const std::uint8_t sp = s.sfr[tarnel::sim::sfr::SP - 0x80];
+  const auto sp = static_cast<std::uint8_t>(out_sp);
   std::uint64_t done = 0;
+  int stop = 0;
   for (;;) {
     if (std::find(break_room.begin(), break_room.end(), s.pc) != break_room.end()) break;
     if (done == count) {
-      ran = static_cast<double>(done);
-      return 2;
+      stop = 2;
+      break;
     }
     const std::uint16_t pc = s.pc;
     const auto result = tarnel::sim::step(s);
     if (result.event != tarnel::sim::Event::ok) {
-      ran = static_cast<double>(done);
-      return result.event == tarnel::sim::Event::halt ? 1 : 3;
+      stop = result.event == tarnel::sim::Event::halt ? 1 : 3;
+      break;
     }
     ++done;
-    if (returns(s, pc) && static_cast<std::int8_t>(s.sfr[tarnel::sim::sfr::SP - 0x80] - sp) < 0) {
-      ran = static_cast<double>(done);
-      return 0;
-    }
+    if (returns(s, pc) && static_cast<std::int8_t>(s.sfr[tarnel::sim::sfr::SP - 0x80] - sp) < 0) break;
   }
   ran = static_cast<double>(done);
-  return 0;
+  return stop;
 }
 EMSCRIPTEN_KEEPALIVE double tarnel_sim_ran() { return ran; }
 
