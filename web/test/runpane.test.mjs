@@ -89,7 +89,12 @@ test("Step and Step over a call: the registers, the changes marked, the line of 
   assert.match(await control("step"), /^Stepped at 0003h/);  // MOV SP,#2Fh
   assert.equal(await register("SP"), "2F");
   assert.ok(await page.$eval('#run-registers [data-reg="SP"]', (e) => e.classList.contains("changed")));
-  assert.match(await control("over"), /^Stepped at 0006h/);  // over LCALL setup, to loop
+  // Step over by its key, F10, which the button's title gives.
+  assert.equal(await page.getAttribute("#run-over", "title"), "one instruction; a call runs to its return (F10)");
+  const before = await stops();
+  await page.keyboard.press("F10");
+  await page.waitForFunction((n) => Number(document.body.dataset.simStops) > n, before, { timeout: 30000 });
+  assert.match(await page.textContent("#run-status"), /^Stepped at 0006h/);  // over LCALL setup, to loop
   assert.equal(await register("SP"), "2F");
   assert.equal(await page.$eval('#run-sfrs [data-sfr="TMOD"] td:last-child', (e) => e.textContent), "20");
   assert.equal(await page.$eval('#run-sfrs [data-sfr="SCON"] td:last-child', (e) => e.textContent), "50");

@@ -2,7 +2,8 @@
 // the native tarnel-sim's --dump: the example programs of tests/sim (to
 // their final loops, with their step limits), the benchmark's loop, and
 // the fixtures here (an echo with bytes to receive, opcode A5h, a halt,
-// the 8051's smaller RAM), every field compared.
+// the 8051's smaller RAM), every field compared; and what the Run pane
+// shows of a state (runview.js).
 //   TARNEL_WASM=DIR TARNEL_SIM=tarnel-sim node --test test/simulate.test.mjs
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -12,6 +13,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { faceOf } from "../src/face.js";
+import { registerView, sfrRows, stackBase, terminalText } from "../src/runview.js";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
@@ -96,4 +98,53 @@ test("simulate refuses options it cannot mean", async () => {
     await assert.rejects(face.simulate(image, options), message);
   const r = await face.simulate(image, { clock: 12000000 });
   assert.deepEqual([r.reason, r.pc, r.steps, r.seconds], ["halt", 0, 0, 0]);
+});
+
+// What the Run pane shows of a state (runview.js).
+
+test("the terminal's text of the bytes sent", () => {
+  for (const [chunks, text] of [
+    [[[72, 105, 13, 10]], "Hi\n"],
+    [[[13], [10]], "\n"],  // CR LF across two chunks
+    [[[65, 13, 66]], "A\\rB"],
+    [[[9, 0, 0x7f, 0xff, 10]], "\t\\x00\\x7F\\xFF\n"],
+    [[[]], ""],
+  ])
+    assert.equal(terminalText(chunks.map((c) => Uint8Array.from(c))), text, JSON.stringify(chunks));
+  assert.equal(terminalText([Uint8Array.from("abcdef", (c) => c.charCodeAt(0))], 3), "def");
+});
+
+test("the registers: PSW's flags by name, the bank's R0-R7, the changes marked", () => {
+  const state = { pc: 0x1234, iram: new Uint8Array(256), sfr: new Uint8Array(128) };
+  state.sfr[0xd0 - 0x80] = 0x88;  // CY, RS0: bank 1
+  state.sfr[0xe0 - 0x80] = 0x41;
+  state.iram[8] = 0x11;
+  state.iram[15] = 0x77;
+  const before = { pc: 0x1234, iram: new Uint8Array(256), sfr: new Uint8Array(128) };
+  const html = registerView(state, before);
+  for (const want of [
+    '<span class="reg changed" data-reg="A"><b>A</b> 41</span>',
+    '<span class="reg" data-reg="PC"><b>PC</b> 1234</span>',
+    '<span class="flag on changed" data-flag="CY">CY=1</span>',
+    '<span class="flag on changed" data-flag="RS0">RS0=1</span>',
+    '<span class="flag" data-flag="OV">OV=0</span>',
+    '<span class="reg changed" data-reg="bank"><b>bank</b> 1</span>',
+    '<span class="reg changed" data-reg="R0"><b>R0</b> 11</span>',
+    '<span class="reg changed" data-reg="R7"><b>R7</b> 77</span>',
+  ])
+    assert.ok(html.includes(want), want);
+  assert.ok(!registerView(state, null).includes("changed"));
+});
+
+test("the SFRs by chip, and where the stack starts", () => {
+  const sfr = new Uint8Array(128);
+  assert.equal((sfrRows(sfr, null, 8052).match(/<tr/g) ?? []).length, 26);
+  assert.ok(!sfrRows(sfr, null, 8051).includes("T2CON"));
+  for (const [statements, base] of [
+    [[], 0x08],
+    [[{ bytes: Uint8Array.of(0x75, 0x81, 0x5f) }], 0x60],
+    [[{ bytes: Uint8Array.of(0x75, 0x82, 0x5f) }, { bytes: Uint8Array.of(0x75, 0x81, 0x2f) }], 0x30],
+    [[{ bytes: Uint8Array.of(0x75, 0x81, 0xff) }], 0x00],
+  ])
+    assert.equal(stackBase(statements), base);
 });
