@@ -80,6 +80,15 @@ test("an example runs to its halt with its serial output in the terminal", async
   assert.ok(text.endsWith(" 12 144 90h\n"), text);
   assert.equal(await register("SP"), "5F");
   assert.match(await page.textContent("#run-counts"), /^\d+ cycles, \d+ instructions · [\d.]+ (ms|s) at 11\.0592 MHz$/);
+  // The time at another clock; external RAM from an address typed in.
+  const cycles = Number(/^(\d+) cycles/.exec(await page.textContent("#run-counts"))[1]);
+  await page.fill("#run-clock", "12");
+  await page.dispatchEvent("#run-clock", "change");
+  assert.ok((await page.textContent("#run-counts")).endsWith(`${((cycles * 12) / 12e6 * 1e3).toFixed(3)} ms at 12 MHz`) ||
+    (await page.textContent("#run-counts")).endsWith(`${((cycles * 12) / 12e6).toFixed(6)} s at 12 MHz`));
+  await page.fill("#run-xram-at", "1234");
+  await page.dispatchEvent("#run-xram-at", "change");
+  assert.match(await page.textContent("#run-xram"), /^1230 00 00 /);
 });
 
 test("Step and Step over a call: the registers, the changes marked, the line of PC", async () => {
@@ -100,11 +109,20 @@ test("Step and Step over a call: the registers, the changes marked, the line of 
   assert.equal(await page.$eval('#run-sfrs [data-sfr="SCON"] td:last-child', (e) => e.textContent), "50");
   assert.equal(await page.textContent("#editor .cm-pc-line"), echo["echo.a51"].split("\n")[lineOf(echo["echo.a51"], "loop:") - 1]);
   assert.match(await page.textContent("#listing .cm-pc-line"), /^0006 12 00 [0-9A-F]{2} +loop:/);
-  // Step into the call, then out of it again.
+  // From reset again: into the call, then out of it.
+  assert.match(await control("reset"), /^At reset at 0000h/);
+  assert.equal(await page.$eval("#editor .cm-pc-line", (e) => e.textContent), "start:  MOV     SP,#2Fh");
+  await control("step");
   assert.match(await control("step"), /^Stepped at 00/);
   assert.equal(await page.$eval("#tabs .tab.active", (e) => e.dataset.file), "serial.inc");
+  assert.equal(await page.textContent("#editor .cm-pc-line"), echo["serial.inc"].split("\n")[lineOf(echo["serial.inc"], "setup:") - 1]);
   assert.equal(await register("SP"), "31");
   assert.ok(await page.$eval('#run-iram td[data-address="49"]', (e) => e.classList.contains("stack") && e.classList.contains("sp")));
+  assert.ok(!(await page.$eval('#run-iram td[data-address="50"]', (e) => e.classList.contains("stack"))));
+  assert.ok(await page.$eval('#run-iram td[data-address="8"]', (e) => !e.classList.contains("reg")));
+  assert.match(await control("out"), /^Stepped at 0006h/);
+  assert.equal(await register("SP"), "2F");
+  assert.equal(await page.$eval("#tabs .tab.active", (e) => e.dataset.file), "echo.a51");
 });
 
 test("a breakpoint in the included file stops the run there; typed keys are echoed, A holds the last", async () => {
