@@ -129,6 +129,13 @@ export function createRunPane({ $, editor, files, active, select, last, listing 
     e.preventDefault();
     act(row[0]);
   });
+  // The machine's panes: folded away until the program is run or stepped.
+  const showMachine = (on) => {
+    $("run-panes").hidden = !on;
+    $("run-toggle").setAttribute("aria-expanded", String(on));
+    $("run-toggle").textContent = on ? "Hide the machine" : "Show the machine";
+  };
+  $("run-toggle").onclick = () => showMachine($("run-panes").hidden);
   $("run-clock").onchange = () => {
     const mhz = Number($("run-clock").value);
     if (mhz > 0) clockHz = Math.round(mhz * 1e6);
@@ -188,10 +195,12 @@ export function createRunPane({ $, editor, files, active, select, last, listing 
     }
     if (id === "reset") {
       awaiting = false;
+      showMachine(true);
       load();
       return;
     }
     if (running) return;
+    showMachine(true);
     // A new image: Run starts from reset with it; a step starts at reset.
     if (loaded !== last() || !current) {
       if (!load()) return;
@@ -396,6 +405,9 @@ export function createRunPane({ $, editor, files, active, select, last, listing 
      *  breakpoints' addresses go to it. */
     shown() {
       if (loaded === last()) worker.postMessage({ breaks: breakAddresses() });
+      // The first good image is loaded at once, so that the panes show the
+      // machine at reset.
+      else if (!current && !loaded && !running && image()) load();
     },
   };
 }

@@ -49,6 +49,9 @@ async function open(files) {
   page.on("pageerror", (error) => assert.fail("the page failed: " + error.message));
   await page.goto(linkTo(files));
   await page.waitForFunction(() => document.getElementById("summary").textContent.startsWith("0 errors"), null, { timeout: 30000 });
+  // The first good image is loaded at once: the panes show the machine at reset.
+  await page.waitForFunction(() => Number(document.body.dataset.simStops) >= 1, null, { timeout: 30000 });
+  assert.match(await page.textContent("#run-status"), /^At reset at 0000h/);
 }
 
 const stops = () => page.evaluate(() => Number(document.body.dataset.simStops ?? 0));
@@ -65,6 +68,7 @@ const register = (name) => page.$eval(`#run-registers [data-reg="${name}"]`, (e)
 async function clickGutter(line) {
   const gutter = await page.$eval("#editor .cm-breakpoint-gutter", (e) => e.getBoundingClientRect().x + 4);
   const box = await page.$eval(`#editor .cm-content .cm-line:nth-child(${line})`, (e) => {
+    e.scrollIntoView({ block: "center" });
     const r = e.getBoundingClientRect();
     return { y: r.y + r.height / 2 };
   });
@@ -73,7 +77,7 @@ async function clickGutter(line) {
 
 test("an example runs to its halt with its serial output in the terminal", async () => {
   await open({ "hello.a51": read(path.join(root, "examples"), "hello.a51"), "board.inc": read(path.join(root, "examples"), "board.inc") });
-  await page.click("#run-run");  // the first Run loads the image and runs it from reset
+  await page.click("#run-run");
   await page.waitForFunction(() => document.getElementById("run-status").textContent.startsWith("Halted"), null, { timeout: 30000 });
   const text = await page.textContent("#run-terminal");
   assert.ok(text.startsWith("Hello, world!\nSquares from 1 to 12:\n  n n*n hex\n  1   1 01h\n"), text);
@@ -93,9 +97,12 @@ test("an example runs to its halt with its serial output in the terminal", async
 
 test("Step and Step over a call: the registers, the changes marked, the line of PC", async () => {
   await open(echo);
-  assert.match(await control("step"), /^At reset at 0000h/);
   assert.equal(await register("PC"), "0000");
+  assert.equal(await register("SP"), "07");
+  // The machine's panes are folded away until the program is run or stepped.
+  assert.equal(await page.isVisible("#run-registers"), false);
   assert.match(await control("step"), /^Stepped at 0003h/);  // MOV SP,#2Fh
+  assert.equal(await page.isVisible("#run-registers"), true);
   assert.equal(await register("SP"), "2F");
   assert.ok(await page.$eval('#run-registers [data-reg="SP"]', (e) => e.classList.contains("changed")));
   // Step over by its key, F10, which the button's title gives.
