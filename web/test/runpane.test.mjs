@@ -161,7 +161,7 @@ test("a breakpoint in the included file stops the run there; typed keys are echo
   assert.deepEqual(await page.$$eval("#run-leds .led", (l) => l.map((e) => (e.classList.contains("lit") ? 1 : 0)).join("")), "11110010");
 });
 
-test("Pause stops a program that never ends, promptly; an edit during a run stops it and says so", async () => {
+test("Pause stops a program that never ends, promptly; an edit during a run stops it and says so", async (t) => {
   // The echo is still running, waiting for bytes.
   assert.equal(await page.evaluate(() => document.body.dataset.simRunning), "true");
   const before = await stops();
@@ -173,6 +173,7 @@ test("Pause stops a program that never ends, promptly; an edit during a run stop
   }, before);
   assert.match(await page.textContent("#run-status"), /^Paused at 00/);
   assert.ok(took < 1000, `Pause took ${took} ms`);
+  t.diagnostic(`Pause answered in ${took.toFixed(1)} ms`);
   await page.click("#run-run");
   await page.waitForFunction(() => document.body.dataset.simRunning === "true");
   await page.click("#editor .cm-content");
