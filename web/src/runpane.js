@@ -108,6 +108,8 @@ export function createRunPane({ $, editor, files, active, select, last, listing 
   let clockHz = 11059200;
   let awaiting = false;   // a run or step was asked for and has not stopped
   let note = null;        // what the next stop says instead of its reason
+  let editedRun = null;   // the run shown when the text was last edited, until the next
+  let pending = null;     // the control that waits for the new image
 
   // The controls, with their keys in the titles.
   const bar = $("run-controls");
@@ -191,6 +193,12 @@ export function createRunPane({ $, editor, files, active, select, last, listing 
   function act(id) {
     if (id === "pause") {
       if (running) worker.postMessage({ pause: true });
+      return;
+    }
+    // After an edit, the new text's image first: the control waits for it.
+    if (editedRun && last() === editedRun) {
+      pending = id;
+      say("Waiting for the new image…");
       return;
     }
     if (id === "reset") {
@@ -396,6 +404,7 @@ export function createRunPane({ $, editor, files, active, select, last, listing 
      *  way stops and says why. */
     edited() {
       loaded = null;
+      editedRun = last();
       if (!running) return;
       worker.postMessage({ pause: true });
       note = "The source changed, so the run stopped; Run starts again from reset with the new image.";
@@ -404,7 +413,12 @@ export function createRunPane({ $, editor, files, active, select, last, listing 
     /** A new run is shown: while the machine holds its image, the
      *  breakpoints' addresses go to it. */
     shown() {
-      if (loaded === last()) worker.postMessage({ breaks: breakAddresses() });
+      editedRun = null;
+      if (pending) {
+        const id = pending;
+        pending = null;
+        act(id);
+      } else if (loaded === last()) worker.postMessage({ breaks: breakAddresses() });
       // The first good image is loaded at once, so that the panes show the
       // machine at reset.
       else if (!current && !loaded && !running && image()) load();

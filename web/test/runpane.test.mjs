@@ -181,9 +181,10 @@ test("Pause stops a program that never ends, promptly; an edit during a run stop
   const runs = await page.evaluate(() => Number(document.body.dataset.runs));
   await page.keyboard.type("; more\n");
   await page.waitForFunction(() => document.body.dataset.simRunning === "false", null, { timeout: 30000 });
-  await page.waitForFunction((n) => Number(document.body.dataset.runs) > n, runs, { timeout: 30000 });
   assert.equal(await page.textContent("#run-status"), "The source changed, so the run stopped; Run starts again from reset with the new image.");
-  assert.match(await control("run"), /^At reset at 0000h/);  // the new image, from reset
+  // Run at once: it waits for the new text's image, and starts from reset with it.
+  assert.match(await control("run"), /^At reset at 0000h/);
+  assert.ok(Number(await page.evaluate(() => document.body.dataset.runs)) > runs);
   await control("pause");
 });
 
