@@ -1,7 +1,8 @@
 // The simulator through the WebAssembly build and face.simulate, against
 // the native tarnel-sim's --dump: the example programs of tests/sim (to
 // their final loops, with their step limits), the benchmark's loop, and
-// the fixtures here (an echo with bytes to receive, opcode A5h, a halt,
+// the machine's own small programs as images, the fixtures here (an echo
+// with bytes to receive, opcode A5h, a halt,
 // the 8051's smaller RAM), every field compared; and what the Run pane
 // shows of a state (runview.js).
 //   TARNEL_WASM=DIR TARNEL_SIM=tarnel-sim node --test test/simulate.test.mjs
@@ -86,6 +87,41 @@ for (const [name, files, main, options] of cases) {
     assert.ok(got.iram instanceof Uint8Array && got.xram.length === 65536);
   });
 }
+
+// The machine's own small programs (tools/sim/test/machine_test.cpp), as
+// images: name, code bytes, instructions.
+const images = [
+  ["add_overflow", [0x74, 0x7f, 0x24, 0x01], 2],
+  ["add_carry", [0x74, 0xff, 0x24, 0x01], 2],
+  ["subb_borrow", [0xd3, 0x74, 0x00, 0x94, 0x00], 3],
+  ["da_a", [0x74, 0x99, 0x24, 0x01, 0xd4], 3],
+  ["div_by_zero", [0x74, 0x0c, 0x75, 0xf0, 0x00, 0x84], 3],
+  ["div", [0x74, 200, 0x75, 0xf0, 7, 0x84], 3],
+  ["mul", [0x74, 0x80, 0x75, 0xf0, 2, 0xa4], 3],
+  ["bank_3", [0x75, 0xd0, 0x18, 0x78, 0x55], 2],
+  ["bit_in_ram", [0x75, 0x20, 0x00, 0xd2, 0x07], 2],
+  ["upper_ram", [0x78, 0x90, 0x76, 0x3c, 0x74, 0x00, 0xe6], 4],
+  ["push_sp", [0xc0, 0x81], 1],
+  ["stack_wraps", [0x75, 0x81, 0xff, 0x74, 0x42, 0xc0, 0xe0], 3],
+  ["movc_dptr", [0x90, 0x00, 0x05, 0xe4, 0x93, 0x77], 3],
+  ["movc_pc", [0x74, 0x01, 0x83, 0x00, 0x66], 2],
+  ["port_read", [0x75, 0x90, 0xf0, 0xe5, 0x90], 2],
+  ["xchd", [0x78, 0x30, 0x76, 0xab, 0x74, 0xcd, 0xd6], 4],
+  ["cjne_carry", [0x74, 0x05, 0xb4, 0x06, 0x00], 2],
+  ["past_the_image: FFh is MOV R7,A", [0x74, 0x42], 5],
+];
+
+test("simulate matches tarnel-sim --dump on the machine's small programs, as images", { skip: !tarnelSim && "no TARNEL_SIM" }, async () => {
+  for (const [name, code, steps] of images) {
+    const image = Uint8Array.from(code);
+    for (const chip of [8051, 8052]) {
+      const got = await face.simulate(image, { steps, chip });
+      const want = native({ "p.bin": image }, "p.bin", { steps, chip });
+      for (const k of ["reason", "pc", "steps", "cycles"]) assert.equal(got[k], want[k], `${name} on the ${chip}: ${k}`);
+      for (const k of ["iram", "sfr", "xram", "serial"]) assert.deepEqual(got[k], want[k], `${name} on the ${chip}: ${k}`);
+    }
+  }
+});
 
 test("simulate refuses options it cannot mean", async () => {
   const image = new Uint8Array([0x80, 0xfe]);
