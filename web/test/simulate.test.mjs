@@ -1,10 +1,9 @@
 // The simulator through the WebAssembly build and face.simulate, against
 // the native tarnel-sim's --dump: the example programs of tests/sim (to
-// their final loops, with their step limits), the benchmark's loop, and
-// the machine's own small programs as images, the fixtures here (an echo
-// with bytes to receive, opcode A5h, a halt,
-// the 8051's smaller RAM), every field compared; and what the Run pane
-// shows of a state (runview.js).
+// their final loops, with their step limits), the benchmark's loop, the
+// machine's own small programs as images, and the fixtures here (an echo
+// with bytes to receive, opcode A5h, a halt, the 8051's smaller RAM), every
+// field compared; and what the Run pane shows of a state (runview.js).
 //   TARNEL_WASM=DIR TARNEL_SIM=tarnel-sim node --test test/simulate.test.mjs
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
