@@ -72,6 +72,8 @@ const cases = [
   ["echo on the 8051, stopped at getc", filesIn(fixtures, ["echo.a51", "serial.inc"]), "echo.a51", { breaks: ["getc"], steps: 100, chip: 8051 }],
   ["opcode A5h", { "a5.a51": "        MOV A,#1\n        DB 0A5h\n" }, "a5.a51", {}],
   ["a halt", { "halt.a51": "        MOV R0,#0F0h\n        MOV @R0,#55h\nhere:   SJMP here\n" }, "halt.a51", {}],
+  ["no instruction at all: steps 0", { "none.a51": "        MOV A,#1\nhere:   SJMP here\n" }, "none.a51", { steps: 0 }],
+  ["a break at 0000h: before the first instruction", { "b0.a51": "        MOV A,#1\nhere:   SJMP here\n" }, "b0.a51", { breaks: [0] }],
   ["the 8051's missing upper RAM", { "up.a51": "        MOV R0,#0F0h\n        MOV @R0,#55h\n        MOV A,@R0\nhere:   SJMP here\n" }, "up.a51", { chip: 8051 }],
 ];
 

@@ -240,8 +240,10 @@ EMSCRIPTEN_KEEPALIVE void tarnel_sim_receive() {
 /// the end of the call that SP stood for. Returns the stop (0 break, 1
 /// halt, 2 the limit, 3 error); tarnel_sim_ran gives the instructions done.
 EMSCRIPTEN_KEEPALIVE int tarnel_sim_run(double limit, int out_sp) {
+  if (!machine) return 3;
   tarnel::sim::State& s = *machine;
-  const auto count = static_cast<std::uint64_t>(limit);
+  // A count from JavaScript: NaN or below 1 is none, and no more than 2^60.
+  const auto count = limit >= 1 ? static_cast<std::uint64_t>(std::min(limit, 1152921504606846976.0)) : 0;
   if (out_sp < 0) {
     const auto result = tarnel::sim::run(s, break_room, count);
     ran = static_cast<double>(result.steps);
