@@ -51,15 +51,25 @@ async function go(kind) {
   }
   const outOf = kind === "out" ? machine.sp : -1;
   const run = (going = { pause: false, target });
+  // The return address reached by a deeper call of the same routine (SP
+  // above where it stood) is passed: the step over ends at its own return.
+  const startSp = machine.sp;
+  const deeper = (r) =>
+    r.reason === "break" && machine.pc === target && !userBreaks.includes(target) && ((machine.sp - startSp) << 24) >> 24 > 0;
   machine.setBreaks(breaksWith(target));
   try {
     let r = machine.step({ outOf });
     progress(r.sent);
-    while (r.reason === "steps") {
+    while (r.reason === "steps" || deeper(r)) {
       await nextTurn();
       if (run.pause) {
         if (going === run) stopped("pause", new Uint8Array(0));
         return;
+      }
+      if (r.reason === "break") {
+        r = machine.step();
+        progress(r.sent);
+        continue;
       }
       const started = performance.now();
       r = machine.run(slice, { outOf });

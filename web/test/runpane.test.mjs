@@ -132,6 +132,31 @@ test("Step and Step over a call: the registers, the changes marked, the line of 
   assert.equal(await page.$eval("#tabs .tab.active", (e) => e.dataset.file), "echo.a51");
 });
 
+test("Step over a call that calls itself from the same place ends at its own return", async () => {
+  const source = [
+    "        ORG     0",
+    "start:  MOV     SP,#2Fh",
+    "        MOV     R0,#3",
+    "        LCALL   down",
+    "done:   SJMP    done",
+    "down:   DJNZ    R0,again",
+    "        RET",
+    "again:  LCALL   down            ; stepped over with R0 = 2: it comes here again",
+    "        RET",
+    "",
+  ].join("\n");
+  await open({ "rec.a51": source });
+  await clickGutter(8);
+  await page.click("#run-run");
+  await page.waitForFunction(() => document.getElementById("run-status").textContent.startsWith("Stopped at a breakpoint"), null, { timeout: 30000 });
+  assert.equal(await register("R0"), "02");
+  const sp = await register("SP");
+  await clickGutter(8);
+  assert.match(await control("over"), /^Stepped at 0010h/);  // the RET after "again: LCALL down"
+  assert.equal(await register("SP"), sp);
+  assert.equal(await register("R0"), "00");
+});
+
 test("a breakpoint in the included file stops the run there; typed keys are echoed, A holds the last", async () => {
   await open(echo);
   await page.click('#tabs .tab[data-file="serial.inc"]');
