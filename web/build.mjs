@@ -1,4 +1,4 @@
-// Builds the page: bundles web/src (the page and its worker) with esbuild,
+// Builds the page: bundles web/src (the page, its worker and the simulator's) with esbuild,
 // and writes it with index.html, style.css and the WebAssembly module into
 // one folder that any static file server can serve, a service worker that
 // keeps those files for offline use, and each file's .gz beside it.
@@ -60,7 +60,11 @@ const version = JSON.parse(fs.readFileSync(path.join(here, "package.json"), "utf
 fs.rmSync(outDir, { recursive: true, force: true });
 fs.mkdirSync(outDir, { recursive: true });
 await build({
-  entryPoints: { app: path.join(here, "src", "main.js"), worker: path.join(here, "src", "worker.js") },
+  entryPoints: {
+    app: path.join(here, "src", "main.js"),
+    worker: path.join(here, "src", "worker.js"),
+    "sim-worker": path.join(here, "src", "sim-worker.js"),
+  },
   outdir: outDir,
   bundle: true,
   format: "iife",
@@ -79,7 +83,7 @@ fs.copyFileSync(path.join(wasmDir, "tarnel.wasm"), path.join(outDir, "tarnel.was
 
 // The service worker: the page's files under a cache named by the version
 // and a digest of the files, so that a new build replaces the old cache.
-const pageFiles = ["index.html", "style.css", "app.js", "worker.js", "tarnel.wasm"];
+const pageFiles = ["index.html", "style.css", "app.js", "worker.js", "sim-worker.js", "tarnel.wasm"];
 const digest = crypto.createHash("sha256");
 for (const name of pageFiles) digest.update(fs.readFileSync(path.join(outDir, name)));
 const serviceWorker = fs

@@ -2,7 +2,12 @@
 // command line) packed into bytes for the WebAssembly module, and the bytes
 // it hands back unpacked into { console, status, image, listing, record }.
 // The packing is the one web/wasm/entry.cpp describes. Runs alike in a
-// page, a Web Worker and Node.
+// page, a Web Worker and Node. simulate (machine.js) runs an image on the
+// module's 8051.
+
+import { simulate } from "./machine.js";
+
+export { simulate };
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8");
@@ -299,6 +304,11 @@ export function faceOf(module) {
     },
     instructions() {
       return instructionsOf(module);
+    },
+    /** A run of the simulator (machine.js): a promise of { reason, pc,
+     *  steps, cycles, iram, sfr, xram, serial, seconds }. */
+    simulate(image, options = {}) {
+      return simulate(module, image, options);
     },
   };
 }

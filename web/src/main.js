@@ -1,8 +1,9 @@
 // The playground page: the source files in tabs of one editor, assembled as
 // you type by window.tarnel (the worker), and the run shown beside them:
 // the listing, the console text, a hex view of the image, the messages on
-// their lines and tabs, the statement under the cursor, downloads, and the
-// program kept in the browser's storage and in the URL fragment.
+// their lines and tabs, the statement under the cursor, downloads, the
+// program kept in the browser's storage and in the URL fragment, and the
+// Run pane (runpane.js), the image on the simulator.
 import { Compartment, EditorState, StateEffect, StateField, RangeSetBuilder } from "@codemirror/state";
 import { Decoration, EditorView, keymap, placeholder } from "@codemirror/view";
 import { indentUnit } from "@codemirror/language";
@@ -13,6 +14,7 @@ import { assistance, tableOf } from "./assist.js";
 import { indentation, tabKeys } from "./editing.js";
 import { a51, a51Highlight } from "./language.js";
 import { createTarnel } from "./tarnel.js";
+import { createRunPane, listingRunMarks, sourceRunMarks } from "./runpane.js";
 import {
   bytesOfLatin1,
   describeStatement,
@@ -47,6 +49,7 @@ let active = null;
 // name), byLine ("name:line" -> statements), owner (listing line -> statement),
 // marks (tab name -> "error" | "warning") }.
 let last = null;
+let runPane = null;  // the Run pane (runpane.js), made beside the listing
 
 // The editors' colours follow the page's (style.css), light or dark.
 const theme = EditorView.theme({
@@ -70,6 +73,7 @@ const sourceExtensions = [
   a51,
   a51Highlight,
   lintGutter(),
+  sourceRunMarks,
   assistance({
     lastRun: () => last,
     activeFile: () => active,
@@ -81,6 +85,7 @@ const sourceExtensions = [
   EditorView.updateListener.of((update) => {
     if (update.docChanged) {
       edited();
+      runPane?.edited();
       scheduleRun();
     }
     if (update.selectionSet || update.docChanged) showCursor();
@@ -338,8 +343,9 @@ async function run() {
 // A run shown.
 
 const listingNote = new Compartment();  // what an empty listing says
-const listingView = readOnlyView($("listing"), "Listing", [listingMarks(), listingClicks(), listingNote.of([])]);
+const listingView = readOnlyView($("listing"), "Listing", [listingMarks(), listingClicks(), listingNote.of([]), listingRunMarks]);
 const hexViewPane = readOnlyView($("hex"), "Image in hexadecimal", [placeholder("No image.")]);
+runPane = createRunPane({ $, editor, files, active: () => active, select, last: () => last, listing: listingView });
 
 function readOnlyView(parent, label, extensions) {
   return new EditorView({
@@ -425,6 +431,7 @@ function show(result, sources, main) {
   renderTabs();
   markMessages();
   showCursor();
+  runPane?.shown();
 }
 
 function setDownloads(result, failure) {

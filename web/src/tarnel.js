@@ -9,9 +9,13 @@
 // tarnel.instructions() -> the instruction table (face.js, instructionsOf).
 // tarnel.run(files, args) takes the whole command line after the program
 // name instead, as the program does.
+// tarnel.simulate(image, { breaks, steps, serialIn, chip, clock }) -> a promise of
+// { reason, pc, steps, cycles, iram, sfr, xram, serial, seconds }, the
+// meanings of tarnel-sim --dump (machine.js), each call in a simulator
+// worker of its own (sim-worker.js), ended when it answers.
 import { argumentsFor, packRequest, shownResult, unpackResult } from "./face.js";
 
-export function createTarnel(workerUrl = "worker.js") {
+export function createTarnel(workerUrl = "worker.js", simWorkerUrl = "sim-worker.js") {
   const worker = new Worker(workerUrl);
   const waiting = new Map();
   let next = 1;
@@ -42,8 +46,27 @@ export function createTarnel(workerUrl = "worker.js") {
     return ask({ request, limit: options.limit }, [request.buffer], options);
   }
 
+  function simulate(image, options = {}) {
+    const sim = new Worker(simWorkerUrl);
+    return new Promise((resolve, reject) => {
+      sim.onmessage = ({ data }) => {
+        if (data.id !== 1) return;
+        sim.terminate();
+        if (data.error !== undefined) reject(new Error(data.error));
+        else resolve(data.result);
+      };
+      sim.onerror = (event) => {
+        sim.terminate();
+        reject(new Error(event.message || "the simulator's worker failed"));
+      };
+      const bytes = image instanceof Uint8Array ? image : Uint8Array.from(image);
+      sim.postMessage({ id: 1, simulate: bytes, options });
+    });
+  }
+
   return {
     run,
+    simulate,
     instructions: () => ask({ instructions: true }),
     assemble(files, main, options = {}) {
       return run(files, argumentsFor(main, options), options);

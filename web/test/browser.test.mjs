@@ -557,7 +557,9 @@ test("from the keyboard: the file tabs, the output tabs, the listing; a focus ri
   await p.keyboard.press("Enter");
   await p.waitForFunction(() => document.activeElement.closest("#editor") !== null);
   assert.match(await p.textContent("#cursor-info"), /^clock\.a51 line \d+ — 00/);
-  // The editor shows a ring while it has the focus.
+  // The editor shows a ring while it has the focus (the editor marks its
+  // focus a moment after it takes it: wait for that, then look).
+  await p.waitForSelector("#editor .cm-editor.cm-focused", { timeout: 5000 });
   const ring = await p.$eval("#editor .cm-editor", (e) => getComputedStyle(e).outlineStyle);
   assert.equal(ring, "solid");
   // Tab goes to the next column stop; Escape, then Tab, leaves the editor.

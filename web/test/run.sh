@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one of the playground's test files under node's test runner.
-#   run.sh golden|face|program|highlight|explain|browser WASM_DIR WEB_DIR
+#   run.sh golden|face|program|highlight|explain|browser|simulate|runpane WASM_DIR WEB_DIR
 # WASM_DIR holds the emscripten build's tarnel.js and tarnel.wasm, WEB_DIR the
 # built page (cmake --build build --target web makes both).
 # Status 0: passed; 1: failed; 77: skipped, for want of node, the npm
@@ -26,7 +26,7 @@ if [ "$kind" != highlight ] && [ ! -f "$TARNEL_WASM/tarnel.wasm" ]; then
 fi
 case $kind in
   program) command -v srec_cat >/dev/null || missing "no srec_cat (Debian's srecord) to read the Intel HEX back" ;;
-  browser)
+  browser | runpane)
     [ -f "$TARNEL_WEB/index.html" ] || missing "the page is not built: cmake --build build --target web"
     [ -d "$web/node_modules/playwright-core" ] || missing "playwright-core is not installed: (cd web && npm ci)"
     if [ -z "${CHROMIUM:-}" ] && ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then

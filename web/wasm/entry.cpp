@@ -20,10 +20,14 @@
 //                    checker's, when asked for
 //   instruction table (tarnel_instructions): instructions (opcode,
 //            mnemonic, operands, bytes, cycles, does), in opcode order
+// The simulator (tarnel_sim_*, below) speaks in plain words and pointers
+// into the machine's state instead: web/src/face.js reads them.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +35,7 @@
 #include "check/check.h"
 #include "driver/face.h"
 #include "isa/instruction_set.h"
+#include "sim/machine.h"
 
 namespace {
 
@@ -176,5 +181,110 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_instructions() {
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t tarnel_result_size() { return static_cast<std::uint32_t>(result_room.size()); }
+
+}  // extern "C"
+
+// ---------------------------------------------------------------------------
+// The simulator: one machine, made by tarnel_sim_new, run in slices by
+// tarnel_sim_run, its state read in place through the pointers below.
+namespace {
+
+std::unique_ptr<tarnel::sim::State> machine;
+std::vector<std::uint16_t> break_room;
+std::string serial_room;
+double ran = 0;  // the instructions the last tarnel_sim_run did
+
+/// Whether the instruction just done at `pc` was RET or RETI.
+bool returns(const tarnel::sim::State& s, std::uint16_t pc) { return s.code[pc] == 0x22 || s.code[pc] == 0x32; }
+
+}  // namespace
+
+extern "C" {
+
+/// A new machine of `chip` (0: 8051, 1: 8052), its code memory erased
+/// (FFh); returns the code memory, for the image to be written into, before
+/// tarnel_sim_reset.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tarnel_sim_new(int chip) {
+  machine = std::make_unique<tarnel::sim::State>();
+  machine->chip = chip == 0 ? tarnel::sim::Chip::i8051 : tarnel::sim::Chip::i8052;
+  machine->code.fill(0xFF);
+  return machine->code.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void tarnel_sim_reset() {
+  tarnel::sim::reset(*machine);
+  machine->serial_in.clear();
+  machine->serial_out.clear();
+}
+
+/// Room for `count` break addresses, which the next runs stop at.
+EMSCRIPTEN_KEEPALIVE std::uint16_t* tarnel_sim_breaks(std::uint32_t count) {
+  break_room.assign(count, 0);
+  return break_room.data();
+}
+
+/// Room for `size` bytes to arrive at the receiver; tarnel_sim_receive
+/// queues them.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tarnel_sim_serial_room(std::uint32_t size) {
+  serial_room.assign(size, '\0');
+  return reinterpret_cast<std::uint8_t*>(serial_room.data());
+}
+EMSCRIPTEN_KEEPALIVE void tarnel_sim_receive() {
+  machine->serial_in.insert(machine->serial_in.end(), serial_room.begin(), serial_room.end());
+  std::string().swap(serial_room);
+}
+
+/// Runs at most `limit` instructions, stopping at a break (checked before
+/// each, the first included), a halt or an error. With `out_sp` from 0 to
+/// 255, it also stops after a RET or RETI that takes SP below `out_sp`:
+/// the end of the call that SP stood for. Returns the stop (0 break, 1
+/// halt, 2 the limit, 3 error); tarnel_sim_ran gives the instructions done.
+EMSCRIPTEN_KEEPALIVE int tarnel_sim_run(double limit, int out_sp) {
+  if (!machine) return 3;
+  tarnel::sim::State& s = *machine;
+  // A count from JavaScript: NaN or below 1 is none, and no more than 2^60.
+  const auto count = limit >= 1 ? static_cast<std::uint64_t>(std::min(limit, 1152921504606846976.0)) : 0;
+  if (out_sp < 0) {
+    const auto result = tarnel::sim::run(s, break_room, count);
+    ran = static_cast<double>(result.steps);
+    return static_cast<int>(result.stop);
+  }
+  const auto sp = static_cast<std::uint8_t>(out_sp);
+  std::uint64_t done = 0;
+  int stop = 0;
+  for (;;) {
+    if (std::find(break_room.begin(), break_room.end(), s.pc) != break_room.end()) break;
+    if (done == count) {
+      stop = 2;
+      break;
+    }
+    const std::uint16_t pc = s.pc;
+    const auto result = tarnel::sim::step(s);
+    if (result.event != tarnel::sim::Event::ok) {
+      stop = result.event == tarnel::sim::Event::halt ? 1 : 3;
+      break;
+    }
+    ++done;
+    if (returns(s, pc) && static_cast<std::int8_t>(s.sfr[tarnel::sim::sfr::SP - 0x80] - sp) < 0) break;
+  }
+  ran = static_cast<double>(done);
+  return stop;
+}
+EMSCRIPTEN_KEEPALIVE double tarnel_sim_ran() { return ran; }
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t tarnel_sim_pc() { return machine->pc; }
+EMSCRIPTEN_KEEPALIVE double tarnel_sim_steps() { return static_cast<double>(machine->steps); }
+EMSCRIPTEN_KEEPALIVE double tarnel_sim_cycles() { return static_cast<double>(machine->cycles); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tarnel_sim_iram() { return machine->iram.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tarnel_sim_sfr() { return machine->sfr.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tarnel_sim_xram() { return machine->xram.data(); }
+
+/// The bytes sent since they were last taken: tarnel_sim_sent_size of
+/// them at tarnel_sim_sent, until tarnel_sim_take.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* tarnel_sim_sent() {
+  return reinterpret_cast<const std::uint8_t*>(machine->serial_out.data());
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t tarnel_sim_sent_size() { return static_cast<std::uint32_t>(machine->serial_out.size()); }
+EMSCRIPTEN_KEEPALIVE void tarnel_sim_take() { machine->serial_out.clear(); }
 
 }  // extern "C"
