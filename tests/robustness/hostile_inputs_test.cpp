@@ -6,6 +6,7 @@
 // folders are golden cases (tests/golden/cases/hostile_*).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,6 +301,10 @@ TEST(HostileFifo, AnIncludeThatIsAFifoIsRead) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::atomic<bool> done{false};
   int lines_given = 0;
+  // A write that comes as the reader closes must fail, not end the tests.
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
   std::thread writer([&] {
     while (!done) {
       const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails while nobody reads
@@ -313,6 +318,7 @@ TEST(HostileFifo, AnIncludeThatIsAFifoIsRead) {
   const tarnel::tests::RunResult run = scratch.run({"prog"});
   done = true;
   writer.join();
+  sigaction(SIGPIPE, &before, nullptr);
 
   EXPECT_GE(lines_given, 2);
   EXPECT_EQ(run.console, both_passes("", 0, 0x0000, 0x002F));
