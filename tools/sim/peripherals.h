@@ -28,8 +28,17 @@ inline std::uint8_t pop(State& s) {
 /// count, the serial port shifts.
 void advance(State& s, std::uint32_t cycles);
 
+/// The sources requesting now, a bit each in IE's order (bit 0 INT0 ..
+/// bit 5 timer 2), as the flags latch them at the end of a machine cycle.
+std::uint8_t requests(State& s);
+
 /// Enters the interrupt that is due, if any, after an instruction: the
-/// hardware's call to its vector. Returns the machine cycles it took.
-int interrupt(State& s);
+/// hardware's call to its vector. `latched` is requests() as it stood at
+/// the end of the cycle before the instruction's last: the flags are
+/// latched once a cycle and polled in the cycle after, so a flag set in an
+/// instruction's last cycle waits for the next instruction. Timer 2's flags
+/// are polled in the cycle that sets them. Returns the machine cycles the
+/// call took.
+int interrupt(State& s, std::uint8_t latched);
 
 }  // namespace tarnel::sim

@@ -70,11 +70,13 @@ constexpr Habit kHabits[] = {
      "outside the 64 KB code space; the data sheet's PC and address are 16 bits and wrap to 0000h."},
     {"hold_after_ie_ip_reti",
      "an interrupt due when RETI or a write to IE or IP ends: the data sheet runs one more instruction "
-     "before entering it, s51 enters it at once."},
+     "before entering it, s51 enters it at once. Where the machine enters the same level within three "
+     "instructions, s51's state is taken over and the stream goes on (see flag_of_the_last_cycle)."},
     {"edge_made_by_the_program",
      "a falling edge that the program itself makes on INT0 or INT1 (CLR P3.2): s51 enters the interrupt "
-     "right after that instruction; the data sheet samples the pin in the next machine cycle and polls the "
-     "sample in the cycle after, so the machine runs one more instruction first."},
+     "right after that instruction; by the data sheet the pin changes at the end of that instruction, is "
+     "sampled (and the flag latched) at S5P2 of the next cycle and polled in the cycle after, so the "
+     "machine runs one or two more instructions first. Taken over as flag_of_the_last_cycle is."},
     {"interrupt_call_cycles",
      "the hardware's call to an interrupt vector: the data sheet's LCALL takes two machine cycles, s51 "
      "counts one (NOP, the call and INC A at the vector: 36 clocks, 3 cycles, where the data sheet has "
@@ -86,6 +88,14 @@ constexpr Habit kHabits[] = {
      "group with a call or in the three after it, or with interrupts on and s51 at a vector within four "
      "steps (where s51 entered the interrupt an instruction earlier or later than the machine), ends "
      "the stream."},
+    {"flag_of_the_last_cycle",
+     "an interrupt flag set in an instruction's last machine cycle (a timer's overflow, TI or RI, an edge "
+     "on INT0 or INT1): the data sheet latches the flags at S5P2 of every cycle and polls them in the next, "
+     "so the call comes after the instruction that follows (the machine); s51 polls them at once and "
+     "enters after the instruction itself. Timer 2's flags, which the data sheet polls in the cycle that "
+     "sets them, agree. The comparison takes over s51's state at its call, with the level the machine "
+     "enters a step or two later in service, and goes on (counted, not ended); so it does for "
+     "hold_after_ie_ip_reti and edge_made_by_the_program."},
 };
 
 // ---------------------------------------------------------------------------
@@ -400,6 +410,44 @@ const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
   return nullptr;
 }
 
+/// When s51 entered an interrupt after the instruction `op` (at
+/// `before`) and the machine enters the same level within its next three
+/// instructions, none of them RETI: `mine` takes s51's state with that
+/// level in service, and the case it is comes back; else null.
+const Habit* entered_early(const State& before, std::uint8_t op, State& mine, const Observed& theirs) {
+  if (theirs.iram.size() != 256 || theirs.sfr.size() != 128 || theirs.pc > 0xFFFF) return nullptr;
+  auto ahead = std::make_unique<State>(mine);
+  bool found = false;
+  for (int k = 0; k < 3 && !found; ++k) {
+    const std::uint8_t next = ahead->code[ahead->pc];
+    if (next == 0x32) return nullptr;
+    const tarnel::sim::StepResult result = tarnel::sim::step(*ahead);
+    if (result.event != tarnel::sim::Event::ok) return nullptr;
+    found = result.cycles > tarnel::sim::cycle_table()[next];
+  }
+  if (!found) return nullptr;
+  const Habit* habit = &kHabits[11];  // flag_of_the_last_cycle
+  if (mine.hold) habit = &kHabits[7];
+  const std::uint8_t size = static_cast<std::uint8_t>(tarnel::sim::instruction_size(op));
+  for (int i = 1; i < size; ++i) {
+    const std::uint8_t b = before.code[static_cast<std::uint16_t>(before.pc + i)];
+    if (b == 0xB0 || b == 0xB2 || b == 0xB3) habit = &kHabits[8];
+  }
+  mine.pc = static_cast<std::uint16_t>(theirs.pc);
+  std::copy(theirs.iram.begin(), theirs.iram.end(), mine.iram.begin());
+  std::copy(theirs.sfr.begin(), theirs.sfr.end(), mine.sfr.begin());
+  std::uint8_t& psw = mine.sfr[0x50];
+  psw = static_cast<std::uint8_t>((psw & 0xFE) | __builtin_parity(mine.sfr[0x60]));
+  // s51's step ran the routine's first instruction too: a RETI there has
+  // left the level again.
+  if (ahead->code[ahead->pc] != 0x32) mine.in_service = ahead->in_service;
+  mine.hold = false;
+  // The edge s51 took is not seen again.
+  mine.sampled_p1 = static_cast<std::uint8_t>(mine.sfr[0x10] & mine.pins[1]);
+  mine.sampled_p3 = static_cast<std::uint8_t>(mine.sfr[0x30] & mine.pins[3]);
+  return habit;
+}
+
 struct Totals {
   std::uint64_t compared = 0, streams = 0, entries = 0;
   std::array<std::uint64_t, 256> opcodes{};  // instructions compared, by opcode
@@ -473,6 +521,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   auto before = std::make_unique<State>();
   std::uint64_t s51_ticks = 0, entries = 0;
   int since_entry = 100;  // groups since the last with a call
+  bool taken_over = false;
   ++totals.streams;
   for (int i = 0; i < steps; ++i) {
     if (static_cast<std::size_t>(i) >= observed.size()) {
@@ -483,17 +532,24 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     bool entered = false;
     std::uint8_t op = 0;
     std::array<std::uint8_t, 4> ops{};
-    const int group_steps = groups[static_cast<std::size_t>(i)].steps;
-    for (int k = 0; k < group_steps; ++k) {
+    // The group as the first run made it, unless s51's state was taken
+    // over (the machine's path may then differ from that run's): a step
+    // and the steps after it while each enters an interrupt.
+    int group_steps = 0;
+    for (bool call = true; call && group_steps < 8;) {
       *before = *s;
       op = s->code[s->pc];
-      if (k < 4) ops[static_cast<std::size_t>(k)] = op;
+      if (group_steps < 4) ops[static_cast<std::size_t>(group_steps)] = op;
       const tarnel::sim::StepResult result = tarnel::sim::step(*s);
-      if (result.cycles > tarnel::sim::cycle_table()[op]) {
+      if (result.event != tarnel::sim::Event::ok) return true;
+      ++group_steps;
+      call = result.cycles > tarnel::sim::cycle_table()[op];
+      if (call) {
         entered = true;
         ++entries;
         ++totals.entries;
       }
+      if (!taken_over && group_steps == groups[static_cast<std::size_t>(i)].steps) break;
     }
     since_entry = entered ? 0 : since_entry + 1;
     s51_ticks += observed[static_cast<std::size_t>(i)].ticks;
@@ -516,6 +572,21 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
       ++totals.habits["interrupt_call_cycles"];
       count();
       continue;
+    }
+    if (!entered && group_steps == 1 && observed[static_cast<std::size_t>(i)].ticks > 12u * tarnel::sim::cycle_table()[op]) {
+      // s51 entered an interrupt after this instruction and the machine
+      // holds it for a step or two: s51's state, the call made, is taken
+      // over and the stream goes on.
+      if (const Habit* habit = entered_early(*before, op, *s, at)) {
+        ++entries;
+        ++totals.entries;
+        s->cycles = at.ticks / 12 + entries;
+        taken_over = true;
+        since_entry = 0;
+        ++totals.habits[habit->name];
+        count();
+        continue;
+      }
     }
     // With interrupts on, s51 at a vector within four of its steps of this
     // one, or the machine's call there, stands for an entry an instruction
