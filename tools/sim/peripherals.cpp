@@ -295,13 +295,6 @@ void advance(State& s, std::uint32_t cycles) {
   }
 }
 
-std::uint8_t requests(State& s) {
-  std::uint8_t mask = 0;
-  for (int i = 0; i < 6; ++i)
-    if (requested(s, i)) mask |= kSources[i].enable;
-  return mask;
-}
-
 int interrupt(State& s, std::uint8_t latched) {
   const std::uint8_t ie = at(s, sfr::IE);
   if (!(ie & 0x80) || s.hold) return 0;
