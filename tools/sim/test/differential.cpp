@@ -5,6 +5,7 @@
 // A mismatch prints the instruction, the state before it and both states
 // after it, and fails the run.
 //   tarnel_sim_differential [--chip 8051|8052] [--seconds S] [--streams N] [--length L] [--seed X] [--keep DIR]
+//                           [--coverage]   (--coverage: the count of every opcode compared)
 // Stops at whichever of S seconds and N streams comes first; prints how
 // many instructions were compared. Status 0: no mismatch; 1: a mismatch;
 // 77: no s51 here (outside CI).
@@ -711,14 +712,21 @@ int main(int argc, char** argv) {
   std::uint64_t streams = 1000000, seed = 1;
   int length = 300;
   std::string keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool coverage = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--seconds") seconds = std::atof(argv[i + 1]);
-    else if (option == "--streams") streams = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (option == "--length") length = std::atoi(argv[i + 1]);
-    else if (option == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (option == "--keep") keep = argv[i + 1];
-    else if (option == "--chip") g_8051 = std::string(argv[i + 1]) == "8051";
+    if (option == "--coverage") {
+      coverage = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    const char* value = argv[++i];
+    if (option == "--seconds") seconds = std::atof(value);
+    else if (option == "--streams") streams = std::strtoull(value, nullptr, 10);
+    else if (option == "--length") length = std::atoi(value);
+    else if (option == "--seed") seed = std::strtoull(value, nullptr, 10);
+    else if (option == "--keep") keep = value;
+    else if (option == "--chip") g_8051 = std::string(value) == "8051";
   }
   if (std::system("command -v s51 >/dev/null") != 0) {
     std::fprintf(stderr, "missing s51: install with  apt-get install -y sdcc-ucsim\n");
@@ -747,6 +755,13 @@ int main(int argc, char** argv) {
     fewest = std::min(fewest, totals.opcodes[static_cast<std::size_t>(op)]);
   }
   std::printf("  opcodes compared: %d of 255, the rarest %llu times\n", seen, static_cast<unsigned long long>(fewest));
+  if (coverage)
+    for (int row = 0; row < 256; row += 8) {
+      std::printf("   ");
+      for (int op = row; op < row + 8; ++op)
+        std::printf(" %02X:%-6llu", op, static_cast<unsigned long long>(totals.opcodes[static_cast<std::size_t>(op)]));
+      std::printf("\n");
+    }
   std::printf("streams ended early (or, for interrupt_call_cycles, timers taken over) at a case kept out of the comparison:\n");
   for (const Habit& habit : kHabits)
     std::printf("  %s: %llu  (%s)\n", habit.name, static_cast<unsigned long long>(totals.habits[habit.name]), habit.what);
