@@ -161,6 +161,19 @@ INSTANTIATE_TEST_SUITE_P(Machine, Entries, testing::Values(
     [](const testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
 // clang-format on
 
+TEST(Machine, AnEdgeMadeOnThePinIsEnteredTwoInstructionsOn) {
+  // SETB IT0; MOV IE,#81h; NOP; CLR P3.2; NOP; NOP: the pin falls at the end
+  // of CLR P3.2, is sampled low in the first NOP's cycle and polled in the
+  // second's, after which the call comes.
+  auto s = machine({0xD2, 0x88, 0x75, 0xA8, 0x81, 0x00, 0xC2, 0xB2, 0x00, 0x00, 0x00});
+  for (int i = 0; i < 5; ++i) step(*s);
+  EXPECT_EQ(s->pc, 9);
+  EXPECT_TRUE(sfr_of(*s, sfr::TCON) & 0x02);  // IE0 latched
+  step(*s);
+  EXPECT_EQ(s->pc, 0x0003);
+  EXPECT_FALSE(sfr_of(*s, sfr::TCON) & 0x02);  // cleared by the call
+}
+
 TEST(Machine, HighLevelInterruptsALowOne) {
   // IP: timer 1 high. TF0 and TF1 up, EA, ET0, ET1: the high one first, then
   // none while it runs.
