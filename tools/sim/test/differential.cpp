@@ -569,10 +569,11 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   bool taken_over = false;
   bool upper = false;  // the 8051's stream has reached past 7Fh through @Ri or the stack
   ++totals.streams;
-  // What the machine sent up to where the comparison stopped against what
-  // s51 sent over all its steps: every byte but the machine's last (which
-  // may still be in s51's shift register when the frames' timings part)
-  // must be s51's at the same place.
+  // What the machine sent in modes 1 and 3 up to where the comparison
+  // stopped against what s51 sent over all its steps: every byte but the
+  // machine's last (which may still be in s51's shift register when the
+  // frames' timings part) must be s51's at the same place, and the last too
+  // when s51 has sent it.
   std::string sent_1_3;  // what the machine sent in modes 1 and 3
   std::size_t seen_out = 0;
   const auto serial_agrees = [&] {
@@ -580,8 +581,9 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     const std::string theirs((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::string& ours = sent_1_3;
     const std::size_t held = ours.empty() ? 0 : ours.size() - 1;
-    totals.sent += held;
-    if (theirs.size() >= held && theirs.compare(0, held, ours, 0, held) == 0) return true;
+    const std::size_t both = std::min(ours.size(), theirs.size());
+    totals.sent += both;
+    if (theirs.size() >= held && theirs.compare(0, both, ours, 0, both) == 0) return true;
     std::fprintf(stderr, "SERIAL MISMATCH in stream %llu: the machine sent %zu bytes, s51 %zu, apart in the first %zu\n",
                  static_cast<unsigned long long>(seed), ours.size(), theirs.size(), held);
     return false;
