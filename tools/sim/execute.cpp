@@ -450,15 +450,26 @@ StepResult step(State& s) {
   // writes, the others after: a timer started by SETB TR0 counts from the
   // next instruction on, MOV A,TL0 and MOV R6,TL1 read the count of their
   // first cycle, and MOV TL0,#data counts on from the written value.
+  // The interrupt flags polled in the instruction's last cycle are those
+  // latched in the cycle before it.
   int taken = cycles[op];
+  std::uint8_t latched = taken == 1 && (s.sfr[sfr::IE - 0x80] & 0x80) ? requests(s) : 0;
   advance(s, 1);
   Cpu cpu{s};
   cpu.execute();
   std::uint8_t& psw = s.sfr[sfr::PSW - 0x80];
   psw = static_cast<std::uint8_t>((psw & 0xFE) | parity(s.sfr[sfr::ACC - 0x80]));
   ++s.steps;
-  if (taken > 1) advance(s, static_cast<std::uint32_t>(taken - 1));
-  taken += interrupt(s);
+  // With EA off, no interrupt comes after this instruction (one that sets
+  // EA holds it), so the cycles run in one piece.
+  if (taken > 1 && (s.sfr[sfr::IE - 0x80] & 0x80)) {
+    if (taken > 2) advance(s, static_cast<std::uint32_t>(taken - 2));
+    latched = requests(s);
+    advance(s, 1);
+  } else if (taken > 1) {
+    advance(s, static_cast<std::uint32_t>(taken - 1));
+  }
+  taken += interrupt(s, latched);
   return {Event::ok, taken};
 }
 

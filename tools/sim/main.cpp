@@ -180,6 +180,8 @@ void trace_line(const State& s, const tarnel::sim::Program& program) {
     const tarnel::sim::Origin& origin = program.origins[s.pc];
     if (origin.file >= 0 && static_cast<std::size_t>(origin.file) < program.files.size())
       where = "  " + program.files[origin.file] + ":" + std::to_string(origin.line);
+    if (origin.text >= 0 && static_cast<std::size_t>(origin.text) < program.texts.size())
+      where += "  " + program.texts[origin.text];
   }
   std::fprintf(stderr, "%04X  %-9s %s%s\n", s.pc, bytes.c_str(), tarnel::sim::disassemble(s.code, s.pc).c_str(),
                where.c_str());

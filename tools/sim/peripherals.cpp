@@ -295,9 +295,11 @@ void advance(State& s, std::uint32_t cycles) {
   }
 }
 
-int interrupt(State& s) {
+int interrupt(State& s, std::uint8_t latched) {
   const std::uint8_t ie = at(s, sfr::IE);
   if (!(ie & 0x80) || s.hold) return 0;
+  // Timer 2's flags count as they are now.
+  latched = static_cast<std::uint8_t>((latched & 0x1F) | (requested(s, 5) ? 0x20 : 0));
   const std::uint8_t ip = at(s, sfr::IP);
   for (int level = 1; level >= 0; --level) {
     // A level being served masks itself and the level below it.
@@ -305,7 +307,7 @@ int interrupt(State& s) {
     for (int i = 0; i < 6; ++i) {
       const Source& source = kSources[i];
       if (!(ie & source.enable) || bool(ip & source.enable) != bool(level)) continue;
-      if (!requested(s, i)) continue;
+      if (!(latched & source.enable)) continue;
       acknowledge(s, i);
       s.in_service |= level ? 2 : 1;
       push(s, static_cast<std::uint8_t>(s.pc));

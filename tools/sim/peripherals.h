@@ -28,8 +28,23 @@ inline std::uint8_t pop(State& s) {
 /// count, the serial port shifts.
 void advance(State& s, std::uint32_t cycles);
 
+/// The sources requesting now, a bit each in IE's order (bit 0 INT0 ..
+/// bit 4 the serial port; timer 2's is left to interrupt()), as the flags
+/// latch them at the end of a machine cycle.
+inline std::uint8_t requests(const State& s) {
+  const unsigned tcon = s.sfr[sfr::TCON - 0x80];
+  const unsigned mask = ((tcon >> 1) & 1) | ((tcon >> 4) & 2) | ((tcon >> 1) & 4) | ((tcon >> 4) & 8) |
+                        ((s.sfr[sfr::SCON - 0x80] & 0x03) ? 0x10 : 0);
+  return static_cast<std::uint8_t>(mask);
+}
+
 /// Enters the interrupt that is due, if any, after an instruction: the
-/// hardware's call to its vector. Returns the machine cycles it took.
-int interrupt(State& s);
+/// hardware's call to its vector. `latched` is requests() as it stood at
+/// the end of the cycle before the instruction's last: the flags are
+/// latched once a cycle and polled in the cycle after, so a flag set in an
+/// instruction's last cycle waits for the next instruction. Timer 2's flags
+/// are polled in the cycle that sets them. Returns the machine cycles the
+/// call took.
+int interrupt(State& s, std::uint8_t latched);
 
 }  // namespace tarnel::sim

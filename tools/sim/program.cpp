@@ -2,6 +2,7 @@
 // HEX reader, or an assembly through the library's face.
 #include "sim/program.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -41,6 +42,19 @@ bool read_file(const std::string& name, std::string& bytes) {
   return true;
 }
 
+/// The line that ends `statement` with its tabs as blanks, as the listing
+/// shows it, without the white space around it.
+std::string source_text(const face::Record& record, const face::Statement& statement) {
+  if (statement.file < 0 || static_cast<std::size_t>(statement.file) >= record.texts.size()) return {};
+  std::string_view text = record.texts[static_cast<std::size_t>(statement.file)].line(statement.line);
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  text = text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+  std::string shown(text);
+  std::replace(shown.begin(), shown.end(), '\t', ' ');
+  return shown;
+}
+
 Program load_source(const std::string& name, std::array<std::uint8_t, 65536>& code) {
   Program program;
   const face::Result result = face::assemble(face::request_for(name));
@@ -59,7 +73,9 @@ Program load_source(const std::string& name, std::array<std::uint8_t, 65536>& co
   program.origins.assign(65536, Origin{});
   for (const face::Statement& statement : result.record.statements) {
     if (!statement.listed || statement.size <= 0) continue;
-    program.origins[statement.address] = Origin{statement.file, statement.line};
+    program.origins[statement.address] =
+        Origin{statement.file, statement.line, static_cast<int>(program.texts.size())};
+    program.texts.push_back(source_text(result.record, statement));
   }
   return program;
 }

@@ -14,6 +14,7 @@ namespace tarnel::sim {
 struct Origin {
   int file = -1;  // index in Program::files; -1: no source line
   int line = 0;
+  int text = -1;  // index in Program::texts: the statement's source text
 };
 
 struct Program {
@@ -21,6 +22,9 @@ struct Program {
   std::string console;  // the assembler's console text, for a source
   std::vector<std::string> files;  // the source files by the assembler's names
   std::vector<Origin> origins;     // by code address, for a source (65536 entries)
+  /// The source text of each instruction's line as the listing shows it,
+  /// without the white space around it.
+  std::vector<std::string> texts;
 };
 
 /// Loads `name` into `code`, over what the caller put there (FFh for

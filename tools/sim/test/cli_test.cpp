@@ -136,8 +136,19 @@ TEST(Cli, TraceNamesTheSourceLine) {
   std::ofstream(folder / "hello.a51") << kHello;
   const Outcome result = run(folder, "--trace --steps 2 hello");
   EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.err.find("0000  75 98 40  MOV 98h,#40h  hello.a51:2\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("0003  75 89 20  MOV 89h,#20h  hello.a51:3\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("0000  75 98 40  MOV 98h,#40h  hello.a51:2  MOV SCON,#40h\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("0003  75 89 20  MOV 89h,#20h  hello.a51:3  MOV TMOD,#20h\n"), std::string::npos) << result.err;
+}
+
+// The source text beside the disassembly: tabs as blanks as the listing
+// shows them, the comment kept, the white space around the line dropped.
+TEST(Cli, TraceShowsTheSourceTextAsListed) {
+  const fs::path folder = scratch("trace_text");
+  std::ofstream(folder / "t.a51") << "\tmov\ta,#1\t; one  \r\nhere:\tsjmp here\n";
+  const Outcome result = run(folder, "--trace t.a51");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("0000  74 01     MOV A,#01h  t.a51:1  mov a,#1 ; one\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("0002  80 FE     SJMP 0002h  t.a51:2  here: sjmp here\n"), std::string::npos) << result.err;
 }
 
 TEST(Cli, ReadsTheHexThatSrecCatWrites) {

@@ -1,9 +1,11 @@
 // tarnel_sim_differential: random instruction streams run on the machine
 // and on s51 (Debian's sdcc-ucsim) side by side, the whole state (PC,
 // internal RAM, SFRs, external RAM where written, cycles) compared after
-// every instruction. A mismatch prints the instruction, the state before it
-// and both states after it, and fails the run.
-//   tarnel_sim_differential [--seconds S] [--streams N] [--length L] [--seed X] [--keep DIR]
+// every instruction, and the bytes sent through SBUF at each stream's end.
+// A mismatch prints the instruction, the state before it and both states
+// after it, and fails the run.
+//   tarnel_sim_differential [--chip 8051|8052] [--seconds S] [--streams N] [--length L] [--seed X] [--keep DIR]
+//                           [--coverage]   (--coverage: the count of every opcode compared)
 // Stops at whichever of S seconds and N streams comes first; prints how
 // many instructions were compared. Status 0: no mismatch; 1: a mismatch;
 // 77: no s51 here (outside CI).
@@ -35,6 +37,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint16_t kRegion = 0x0800;  // the stream fills code 0000h..07FFh
 
+// The chip both run (--chip 8051|8052): s51's -t and the machine's.
+bool g_8051 = false;
+
 // ---------------------------------------------------------------------------
 // Where s51 0.6.4 and the data sheet part: cases kept out of the
 // comparison. The generator leaves out what it can; the rest are recognised
@@ -64,17 +69,21 @@ constexpr Habit kHabits[] = {
      "the cycle at which TI (or RI) is set after a byte is written to SBUF: in modes 1 and 3 on timer 1, "
      "s51 counts 16 timer overflows a bit whatever SMOD (a 10-bit frame at an overflow a cycle: 162 "
      "cycles with SMOD 0 and with SMOD 1), the data sheet 32 with SMOD 0 and 16 with SMOD 1 (the machine: "
-     "320 and 160). Differences in SCON's TI and RI alone end the stream."},
+     "320 and 160). Where SCON's TI and RI alone differ after the machine's frame has ended, SCON takes s51's "
+     "flags and the stream goes on (counted); else the stream ends. The bytes sent are compared at the "
+     "stream's end: all but the machine's last must be s51's, in order."},
     {"past_ffff",
      "JMP @A+DPTR or MOVC A,@A+DPTR whose sum passes FFFFh: s51 goes on at (or reads) 10000h and up, "
      "outside the 64 KB code space; the data sheet's PC and address are 16 bits and wrap to 0000h."},
     {"hold_after_ie_ip_reti",
      "an interrupt due when RETI or a write to IE or IP ends: the data sheet runs one more instruction "
-     "before entering it, s51 enters it at once."},
+     "before entering it, s51 enters it at once. Where the machine enters the same level within three "
+     "instructions, s51's state is taken over and the stream goes on (see flag_of_the_last_cycle)."},
     {"edge_made_by_the_program",
      "a falling edge that the program itself makes on INT0 or INT1 (CLR P3.2): s51 enters the interrupt "
-     "right after that instruction; the data sheet samples the pin in the next machine cycle and polls the "
-     "sample in the cycle after, so the machine runs one more instruction first."},
+     "right after that instruction; by the data sheet the pin changes at the end of that instruction, is "
+     "sampled (and the flag latched) at S5P2 of the next cycle and polled in the cycle after, so the "
+     "machine runs one or two more instructions first. Taken over as flag_of_the_last_cycle is."},
     {"interrupt_call_cycles",
      "the hardware's call to an interrupt vector: the data sheet's LCALL takes two machine cycles, s51 "
      "counts one (NOP, the call and INC A at the vector: 36 clocks, 3 cycles, where the data sheet has "
@@ -86,6 +95,24 @@ constexpr Habit kHabits[] = {
      "group with a call or in the three after it, or with interrupts on and s51 at a vector within four "
      "steps (where s51 entered the interrupt an instruction earlier or later than the machine), ends "
      "the stream."},
+    {"flag_of_the_last_cycle",
+     "an interrupt flag set in an instruction's last machine cycle (a timer's overflow, TI or RI, an edge "
+     "on INT0 or INT1): the data sheet latches the flags at S5P2 of every cycle and polls them in the next, "
+     "so the call comes after the instruction that follows (the machine); s51 polls them at once and "
+     "enters after the instruction itself. Timer 2's flags, which the data sheet polls in the cycle that "
+     "sets them, agree. The comparison takes over s51's state at its call, with the level the machine "
+     "enters a step or two later in service, and goes on (counted, not ended); so it does for "
+     "hold_after_ie_ip_reti and edge_made_by_the_program."},
+    {"mode_0_not_sent",
+     "serial mode 0 (the shift register): s51 0.6.4 neither shifts out a byte written to SBUF nor sets TI "
+     "(stream 100129 of seed 100000 wrote SBUF 33 times in mode 0: s51's SCON stayed 00h and its serial "
+     "output held nothing); the data sheet sends the 8 bits at one a machine cycle and sets TI after the "
+     "eighth (the machine). The difference in TI ends the stream; mode 0's bytes are not compared."},
+    {"upper_ram_8051",
+     "--chip 8051, internal RAM past 7Fh through @R0, @R1 or the stack: the 8051 has none; the machine "
+     "reads FFh and drops writes, s51 -t 8051 drops writes too but reads the byte its memory held "
+     "(MOV R0,#90h; MOV @R0,#3Ch; MOV A,@R0 leaves A 77h there, the random fill of its memory). Neither "
+     "shows in the dump of 00h..7Fh; the first difference after such an access ends the stream."},
 };
 
 // ---------------------------------------------------------------------------
@@ -145,6 +172,15 @@ struct Generator {
       const auto pin = static_cast<std::uint8_t>(one ? 0xB3 : 0xB2);
       out.insert(out.end(), {0xD2, static_cast<std::uint8_t>(one ? 0x8A : 0x88), 0x75, 0xB8, ip, 0x75, 0xA8,
                              static_cast<std::uint8_t>(one ? 0x84 : 0x81), 0xC2, pin, 0xD2, pin});
+      return;
+    }
+    if (chance(1)) {
+      // The serial port in mode 1 or 3 on timer 1 at its fastest (TH1 FFh,
+      // SMOD), a byte written to SBUF: MOV TMOD,#20h; MOV TH1,#0FFh;
+      // SETB TR1; MOV PCON,#80h; MOV SCON,#scon; MOV SBUF,#data
+      const auto scon = static_cast<std::uint8_t>(chance(50) ? 0x50 : 0xD0);
+      out.insert(out.end(), {0x75, 0x89, 0x20, 0x75, 0x8D, 0xFF, 0xD2, 0x8E, 0x75, 0x87, 0x80, 0x75, 0x98, scon,
+                             0x75, 0x99, data()});
       return;
     }
     if (chance(2)) {
@@ -249,13 +285,17 @@ std::vector<Observed> parse_s51(std::istream& in) {
         const std::size_t at = 5 + 3 * static_cast<std::size_t>(i);
         if (!hex_at(line, at, 2)) break;
         const auto byte = static_cast<std::uint8_t>(std::strtoul(line.substr(at, 2).c_str(), nullptr, 16));
-        (o.iram.size() < 256 ? o.iram : o.sfr).push_back(byte);
+        (o.iram.size() < (g_8051 ? 128u : 256u) ? o.iram : o.sfr).push_back(byte);
       }
     } else if (hex_at(line, 2, 4) && line.size() > 8 && line[6] == ' ' && hex_at(line, 7, 2)) {
       const auto address = static_cast<std::uint16_t>(std::strtoul(line.substr(2, 4).c_str(), nullptr, 16));
       o.xram[address] = static_cast<std::uint8_t>(std::strtoul(line.substr(7, 2).c_str(), nullptr, 16));
     }
   }
+  // The 8051's upper 128 bytes are not there: kept at 0, as the machine's.
+  if (g_8051)
+    for (Observed& o : steps)
+      if (o.iram.size() == 128) o.iram.resize(256, 0);
   return steps;
 }
 
@@ -347,6 +387,19 @@ bool timers_only(const State& mine, const Observed& theirs) {
   return any && mine.pc == theirs.pc && std::equal(mine.iram.begin(), mine.iram.end(), theirs.iram.begin());
 }
 
+/// Only SCON's TI and RI differ (PC and internal RAM agree).
+bool serial_flags_only(const State& mine, const Observed& theirs) {
+  bool serial_only = mine.pc == theirs.pc, any = false;
+  for (int i = 0; i < 128 && serial_only; ++i) {
+    std::uint8_t diff = mine.sfr[i] ^ theirs.sfr[i];
+    if (i == 0x50) diff &= 0xFE;
+    if (!diff) continue;
+    any = true;
+    serial_only = i + 0x80 == 0x98 && !(diff & 0xFC);
+  }
+  return any && serial_only && std::equal(mine.iram.begin(), mine.iram.end(), theirs.iram.begin());
+}
+
 /// The habit a mismatch is, or null.
 const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
                       const Observed& theirs) {
@@ -381,17 +434,7 @@ const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
     if (tcon != other && ((tcon ^ other) & ~level) == 0) return &kHabits[3];
   }
   if (timers_only(mine, theirs)) return &kHabits[4];
-  {
-    bool serial_only = mine.pc == theirs.pc, any = false;
-    for (int i = 0; i < 128 && serial_only; ++i) {
-      std::uint8_t diff = mine.sfr[i] ^ theirs.sfr[i];
-      if (i == 0x50) diff &= 0xFE;
-      if (!diff) continue;
-      any = true;
-      serial_only = i + 0x80 == 0x98 && !(diff & 0xFC);
-    }
-    if (any && serial_only) return &kHabits[5];
-  }
+  if (serial_flags_only(mine, theirs)) return (mine.sfr[0x18] & 0xC0) ? &kHabits[5] : &kHabits[12];
   {
     const std::uint8_t a = theirs.sfr[0x60];
     const bool parity = __builtin_parity(a);
@@ -400,8 +443,55 @@ const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
   return nullptr;
 }
 
+/// When s51 entered an interrupt after the instruction `op` (at
+/// `before`) and the machine enters the same level within its next three
+/// instructions, none of them RETI: `mine` takes s51's state with that
+/// level in service, and the case it is comes back; else null.
+const Habit* entered_early(const State& before, std::uint8_t op, State& mine, const Observed& theirs) {
+  if (theirs.iram.size() != 256 || theirs.sfr.size() != 128 || theirs.pc > 0xFFFF) return nullptr;
+  auto ahead = std::make_unique<State>(mine);
+  bool found = false;
+  for (int k = 0; k < 3 && !found; ++k) {
+    const std::uint8_t next = ahead->code[ahead->pc];
+    if (next == 0x32) return nullptr;
+    const tarnel::sim::StepResult result = tarnel::sim::step(*ahead);
+    if (result.event != tarnel::sim::Event::ok) return nullptr;
+    found = result.cycles > tarnel::sim::cycle_table()[next];
+  }
+  if (!found) return nullptr;
+  const Habit* habit = &kHabits[11];  // flag_of_the_last_cycle
+  if (mine.hold) habit = &kHabits[7];
+  const std::uint8_t size = static_cast<std::uint8_t>(tarnel::sim::instruction_size(op));
+  for (int i = 1; i < size; ++i) {
+    const std::uint8_t b = before.code[static_cast<std::uint16_t>(before.pc + i)];
+    if (b == 0xB0 || b == 0xB2 || b == 0xB3) habit = &kHabits[8];
+  }
+  mine.pc = static_cast<std::uint16_t>(theirs.pc);
+  std::copy(theirs.iram.begin(), theirs.iram.end(), mine.iram.begin());
+  std::copy(theirs.sfr.begin(), theirs.sfr.end(), mine.sfr.begin());
+  std::uint8_t& psw = mine.sfr[0x50];
+  psw = static_cast<std::uint8_t>((psw & 0xFE) | __builtin_parity(mine.sfr[0x60]));
+  // s51's step ran the routine's first instruction too: a RETI there has
+  // left the level again.
+  if (ahead->code[ahead->pc] != 0x32) mine.in_service = ahead->in_service;
+  mine.hold = false;
+  // The edge s51 took is not seen again.
+  mine.sampled_p1 = static_cast<std::uint8_t>(mine.sfr[0x10] & mine.pins[1]);
+  mine.sampled_p3 = static_cast<std::uint8_t>(mine.sfr[0x30] & mine.pins[3]);
+  return habit;
+}
+
+/// Whether `op` at the state may reach internal RAM past 7Fh: @R0 or @R1
+/// holding 80h or more, or the stack near or past 7Fh.
+bool reaches_upper_ram(const State& s, std::uint8_t op) {
+  const std::uint8_t sp = s.sfr[0x01];
+  if (sp >= 0x7D) return true;
+  if ((op & 0x0E) != 0x06) return false;
+  return s.iram[(s.sfr[0x50] & 0x18) + (op & 1)] >= 0x80;
+}
+
 struct Totals {
-  std::uint64_t compared = 0, streams = 0, entries = 0;
+  std::uint64_t compared = 0, streams = 0, entries = 0, sent = 0;
   std::array<std::uint64_t, 256> opcodes{};  // instructions compared, by opcode
   std::map<std::string, std::uint64_t> habits;
 };
@@ -417,6 +507,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   // RAM each group wrote.
   auto mine = std::make_unique<State>();
   mine->code.fill(0xFF);
+  if (g_8051) mine->chip = tarnel::sim::Chip::i8051;
   std::copy(code.begin(), code.end(), mine->code.begin());
   tarnel::sim::reset(*mine);
   const auto start = std::make_unique<State>(*mine);
@@ -444,13 +535,15 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   if (groups.empty()) return true;
   const int steps = static_cast<int>(groups.size());
 
-  const fs::path hex = work / "stream.hex", commands = work / "commands.txt", output = work / "s51.txt";
+  const fs::path hex = work / "stream.hex", commands = work / "commands.txt", output = work / "s51.txt",
+                 sent = work / "s51_sent.bin";
+  fs::remove(sent);
   std::ofstream(hex) << intel_hex(code);
   {
     std::ofstream c(commands);
-    c << "file \"" << hex.string() << "\"\nfill iram 0 0xff 0\nfill xram 0 0xffff 0\n";
+    c << "file \"" << hex.string() << "\"\nfill iram 0 " << (g_8051 ? "0x7f" : "0xff") << " 0\nfill xram 0 0xffff 0\n";
     for (int i = 0; i < steps; ++i) {
-      c << "step\ndi 0 0xff\nds 0x80 0xff\n";
+      c << (g_8051 ? "step\ndi 0 0x7f\nds 0x80 0xff\n" : "step\ndi 0 0xff\nds 0x80 0xff\n");
       for (std::uint16_t address : groups[static_cast<std::size_t>(i)].written)
         c << "dx " << address << " " << address << "\n";
     }
@@ -459,7 +552,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   // Commands from a file (-C), the program loaded by the first of them: s51
   // drops lines of a long script on its standard input, and loads a file
   // named on its command line only after the -C commands.
-  const std::string command = "timeout 60 s51 -t 8052 -b -C '" + commands.string() + "' </dev/null >'" +
+  const std::string command = std::string("timeout 60 s51 -t ") + (g_8051 ? "8051" : "8052") + " -b -S out='" + sent.string() + "' -C '" + commands.string() + "' </dev/null >'" +
                               output.string() + "' 2>&1";
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "s51 failed on stream %llu\n", static_cast<unsigned long long>(seed));
@@ -473,7 +566,28 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
   auto before = std::make_unique<State>();
   std::uint64_t s51_ticks = 0, entries = 0;
   int since_entry = 100;  // groups since the last with a call
+  bool taken_over = false;
+  bool upper = false;  // the 8051's stream has reached past 7Fh through @Ri or the stack
   ++totals.streams;
+  // What the machine sent in modes 1 and 3 up to where the comparison
+  // stopped against what s51 sent over all its steps: every byte but the
+  // machine's last (which may still be in s51's shift register when the
+  // frames' timings part) must be s51's at the same place, and the last too
+  // when s51 has sent it.
+  std::string sent_1_3;  // what the machine sent in modes 1 and 3
+  std::size_t seen_out = 0;
+  const auto serial_agrees = [&] {
+    std::ifstream file(sent, std::ios::binary);
+    const std::string theirs((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string& ours = sent_1_3;
+    const std::size_t held = ours.empty() ? 0 : ours.size() - 1;
+    const std::size_t both = std::min(ours.size(), theirs.size());
+    totals.sent += both;
+    if (theirs.size() >= held && theirs.compare(0, both, ours, 0, both) == 0) return true;
+    std::fprintf(stderr, "SERIAL MISMATCH in stream %llu: the machine sent %zu bytes, s51 %zu, apart in the first %zu\n",
+                 static_cast<unsigned long long>(seed), ours.size(), theirs.size(), held);
+    return false;
+  };
   for (int i = 0; i < steps; ++i) {
     if (static_cast<std::size_t>(i) >= observed.size()) {
       std::fprintf(stderr, "stream %llu: s51 stopped after %zu steps\n", static_cast<unsigned long long>(seed),
@@ -483,17 +597,29 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     bool entered = false;
     std::uint8_t op = 0;
     std::array<std::uint8_t, 4> ops{};
-    const int group_steps = groups[static_cast<std::size_t>(i)].steps;
-    for (int k = 0; k < group_steps; ++k) {
+    // The group as the first run made it, unless s51's state was taken
+    // over (the machine's path may then differ from that run's): a step
+    // and the steps after it while each enters an interrupt.
+    int group_steps = 0;
+    for (bool call = true; call && group_steps < 8;) {
       *before = *s;
       op = s->code[s->pc];
-      if (k < 4) ops[static_cast<std::size_t>(k)] = op;
+      if (group_steps < 4) ops[static_cast<std::size_t>(group_steps)] = op;
+      if (g_8051) upper = upper || reaches_upper_ram(*s, op);
       const tarnel::sim::StepResult result = tarnel::sim::step(*s);
-      if (result.cycles > tarnel::sim::cycle_table()[op]) {
+      if (s->serial_out.size() > seen_out) {
+        if (s->sfr[0x18] & 0x40) sent_1_3.append(s->serial_out, seen_out);
+        seen_out = s->serial_out.size();
+      }
+      if (result.event != tarnel::sim::Event::ok) return serial_agrees();
+      ++group_steps;
+      call = result.cycles > tarnel::sim::cycle_table()[op];
+      if (call) {
         entered = true;
         ++entries;
         ++totals.entries;
       }
+      if (!taken_over && group_steps == groups[static_cast<std::size_t>(i)].steps) break;
     }
     since_entry = entered ? 0 : since_entry + 1;
     s51_ticks += observed[static_cast<std::size_t>(i)].ticks;
@@ -517,6 +643,30 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
       count();
       continue;
     }
+    if (!entered && group_steps == 1 && observed[static_cast<std::size_t>(i)].ticks > 12u * tarnel::sim::cycle_table()[op]) {
+      // s51 entered an interrupt after this instruction and the machine
+      // holds it for a step or two: s51's state, the call made, is taken
+      // over and the stream goes on.
+      if (const Habit* habit = entered_early(*before, op, *s, at)) {
+        ++entries;
+        ++totals.entries;
+        s->cycles = at.ticks / 12 + entries;
+        taken_over = true;
+        since_entry = 0;
+        ++totals.habits[habit->name];
+        count();
+        continue;
+      }
+    }
+    if ((s->sfr[0x18] & 0x40) && serial_flags_only(*s, at) && !s->serial.tx_left && !s->serial.rx_left) {
+      // serial_timing: the machine's frame has ended and s51's TI or RI
+      // stands apart; SCON takes s51's flags and the stream goes on, what
+      // was sent being compared at its end.
+      s->sfr[0x18] = at.sfr[0x18];
+      ++totals.habits["serial_timing"];
+      count();
+      continue;
+    }
     // With interrupts on, s51 at a vector within four of its steps of this
     // one, or the machine's call there, stands for an entry an instruction
     // apart.
@@ -527,11 +677,24 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
     }
     if (near_entry) {
       ++totals.habits["interrupt_on_the_vector"];
-      return true;
+      return serial_agrees();
+    }
+    if (i > 0 && observed[static_cast<std::size_t>(i - 1)].sfr.size() == 128) {
+      // parity_after_psw_write: s51's P was stale before this instruction
+      // (read through PSW, it shows only now).
+      const Observed& last = observed[static_cast<std::size_t>(i - 1)];
+      if (bool(last.sfr[0x50] & 1) != bool(__builtin_parity(last.sfr[0x60]))) {
+        ++totals.habits["parity_after_psw_write"];
+        return serial_agrees();
+      }
+    }
+    if (upper) {
+      ++totals.habits["upper_ram_8051"];
+      return serial_agrees();
     }
     if (const Habit* habit = habit_of(*before, op, *s, at)) {
       ++totals.habits[habit->name];
-      return true;
+      return serial_agrees();
     }
     std::fprintf(stderr,
                  "MISMATCH in stream %llu at instruction %d: %s\n"
@@ -541,7 +704,7 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
                  state_text(*s).c_str(), observed_text(at).c_str());
     return false;
   }
-  return true;
+  return serial_agrees();
 }
 
 }  // namespace
@@ -551,13 +714,21 @@ int main(int argc, char** argv) {
   std::uint64_t streams = 1000000, seed = 1;
   int length = 300;
   std::string keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool coverage = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--seconds") seconds = std::atof(argv[i + 1]);
-    else if (option == "--streams") streams = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (option == "--length") length = std::atoi(argv[i + 1]);
-    else if (option == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (option == "--keep") keep = argv[i + 1];
+    if (option == "--coverage") {
+      coverage = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
+    const char* value = argv[++i];
+    if (option == "--seconds") seconds = std::atof(value);
+    else if (option == "--streams") streams = std::strtoull(value, nullptr, 10);
+    else if (option == "--length") length = std::atoi(value);
+    else if (option == "--seed") seed = std::strtoull(value, nullptr, 10);
+    else if (option == "--keep") keep = value;
+    else if (option == "--chip") g_8051 = std::string(value) == "8051";
   }
   if (std::system("command -v s51 >/dev/null") != 0) {
     std::fprintf(stderr, "missing s51: install with  apt-get install -y sdcc-ucsim\n");
@@ -577,6 +748,7 @@ int main(int argc, char** argv) {
   std::printf("%llu instructions compared in %llu streams (seed %llu)\n", static_cast<unsigned long long>(totals.compared),
               static_cast<unsigned long long>(totals.streams), static_cast<unsigned long long>(seed));
   std::printf("  interrupts entered: %llu\n", static_cast<unsigned long long>(totals.entries));
+  std::printf("  bytes sent through SBUF compared: %llu\n", static_cast<unsigned long long>(totals.sent));
   int seen = 0;
   std::uint64_t fewest = ~std::uint64_t{0};
   for (int op = 0; op < 256; ++op) {
@@ -585,6 +757,13 @@ int main(int argc, char** argv) {
     fewest = std::min(fewest, totals.opcodes[static_cast<std::size_t>(op)]);
   }
   std::printf("  opcodes compared: %d of 255, the rarest %llu times\n", seen, static_cast<unsigned long long>(fewest));
+  if (coverage)
+    for (int row = 0; row < 256; row += 8) {
+      std::printf("   ");
+      for (int op = row; op < row + 8; ++op)
+        std::printf(" %02X:%-6llu", op, static_cast<unsigned long long>(totals.opcodes[static_cast<std::size_t>(op)]));
+      std::printf("\n");
+    }
   std::printf("streams ended early (or, for interrupt_call_cycles, timers taken over) at a case kept out of the comparison:\n");
   for (const Habit& habit : kHabits)
     std::printf("  %s: %llu  (%s)\n", habit.name, static_cast<unsigned long long>(totals.habits[habit.name]), habit.what);

@@ -121,6 +121,59 @@ TEST(Machine, InterruptWaitsOneInstructionAfterAWriteToIe) {
   EXPECT_EQ(s->pc, 0x000B);
 }
 
+// Timer 0 in mode 2 from FCh, run by SETB TR0 with EA and ET0 on, then the
+// instruction `overflows` steps on; the flags are latched once a cycle and
+// polled in the next, so an overflow in an instruction's last cycle is
+// entered after the instruction that follows it, one in an earlier cycle
+// after the instruction itself. Timer 2's flag is polled in the cycle that
+// sets it.
+struct Entry {
+  const char* name;
+  std::vector<std::uint8_t> tail;  // after the set-up, from 000Eh
+  int steps;                       // instructions of the tail before the call
+};
+class Entries : public testing::TestWithParam<Entry> {};
+
+TEST_P(Entries, FollowTheLatchedFlags) {
+  const Entry& e = GetParam();
+  // MOV TMOD,#02h; MOV TL0,#0FCh; MOV TH0,#0FCh; MOV IE,#82h; SETB TR0
+  std::vector<std::uint8_t> code = {0x75, 0x89, 0x02, 0x75, 0x8A, 0xFC, 0x75, 0x8C, 0xFC, 0x75, 0xA8, 0x82, 0xD2, 0x8C};
+  code.insert(code.end(), e.tail.begin(), e.tail.end());
+  auto s = machine(code);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(step(*s).cycles, i < 4 ? 2 : 1);
+  for (int i = 0; i < e.steps; ++i) {
+    ASSERT_EQ(step(*s).event, Event::ok);
+    if (i + 1 < e.steps) {
+      ASSERT_GE(s->pc, 0x000E) << "entered after tail instruction " << i;
+    }
+  }
+  EXPECT_EQ(s->pc, 0x000B) << "not entered after tail instruction " << e.steps - 1;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Machine, Entries, testing::Values(
+    // The count reaches 00h in the tail's fourth cycle.
+    Entry{"in_a_nops_cycle", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 5},
+    Entry{"in_the_last_cycle_of_inc_dptr", {0x00, 0x00, 0xA3, 0x00, 0x00}, 4},
+    Entry{"in_the_first_cycle_of_inc_dptr", {0x00, 0x00, 0x00, 0xA3, 0x00, 0x00}, 4},
+    Entry{"in_the_last_cycle_of_mul", {0xA4, 0x00, 0x00}, 2},
+    Entry{"in_the_third_cycle_of_mul", {0x00, 0xA4, 0x00, 0x00}, 2}),
+    [](const testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(Machine, AnEdgeMadeOnThePinIsEnteredTwoInstructionsOn) {
+  // SETB IT0; MOV IE,#81h; NOP; CLR P3.2; NOP; NOP: the pin falls at the end
+  // of CLR P3.2, is sampled low in the first NOP's cycle and polled in the
+  // second's, after which the call comes.
+  auto s = machine({0xD2, 0x88, 0x75, 0xA8, 0x81, 0x00, 0xC2, 0xB2, 0x00, 0x00, 0x00});
+  for (int i = 0; i < 5; ++i) step(*s);
+  EXPECT_EQ(s->pc, 9);
+  EXPECT_TRUE(sfr_of(*s, sfr::TCON) & 0x02);  // IE0 latched
+  step(*s);
+  EXPECT_EQ(s->pc, 0x0003);
+  EXPECT_FALSE(sfr_of(*s, sfr::TCON) & 0x02);  // cleared by the call
+}
+
 TEST(Machine, HighLevelInterruptsALowOne) {
   // IP: timer 1 high. TF0 and TF1 up, EA, ET0, ET1: the high one first, then
   // none while it runs.
