@@ -52,11 +52,19 @@ class IncludeStack {
   const std::string* name_of(unsigned file_id) const;
   const SourceProvider& provider() const { return provider_; }
 
+  /// Between the passes: the files that pass 2 opens from here on, in the
+  /// order of the include statements that pass 1 met, end where pass 1's
+  /// reading of the same name ended, so that a file that grew in between
+  /// gives pass 2 no more than pass 1 read. Pass 1's files are all closed.
+  void bound_pass_two();
+
  private:
   [[gnu::cold, gnu::noinline]] int push(const char* fname);
   int pop() {
     if (p_.empty()) return -1;
     src_file_info& top = p_.back();
+    if (current_ != kNoInclude) taken_[current_].bytes = source_.src_file->bytes_taken();
+    current_ = top.include;
     source_.src_file = std::move(top.file);
     source_.src_file_name = std::move(top.name);
     ++source_.file_changes;
@@ -77,13 +85,25 @@ class IncludeStack {
     int split_line;
     unsigned file_id;
     std::string name;
+    std::size_t include;  // its row of taken_, kNoInclude for the main file
   };
+  // How far pass 1 read the file of each include statement it met, in their
+  // order, and whether pass 2 is bounded by it.
+  struct Taken {
+    std::string name;
+    unsigned long long bytes;
+  };
+  static constexpr std::size_t kNoInclude = ~std::size_t{0};
   CurrentSource& source_;
   const SourceProvider& provider_;
   Diagnostics& diag_;
   std::vector<src_file_info> p_;  // the top is the back
   bool runaway_ = false;          // the bound has refused a file
   unsigned last_file_id_ = 0;
+  std::vector<Taken> taken_;
+  std::size_t current_ = kNoInclude;  // the row of the current file
+  std::size_t includes_met_ = 0;      // include statements met in this pass
+  bool pass_two_ = false;
 };
 
 }  // namespace tarnel
