@@ -4,6 +4,8 @@
 #include "base/diagnostics.h"
 #include "base/messages.h"
 
+#include <algorithm>
+
 namespace tarnel {
 
 // The push: once per include statement, out of the way of the scanner,
@@ -12,19 +14,16 @@ int IncludeStack::push(const char* fname) {
   std::unique_ptr<SourceFile> file;
   if (depth() == kMaxDepth) runaway_ = true;
   if (!runaway_) file = provider_.open(fname);
-  const std::size_t include = includes_met_++;
-  if (!pass_two_) {
-    taken_.push_back({fname, SourceFile::kNoBound});
-  } else if (file && include < taken_.size() && taken_[include].name == fname) {
-    file->end_after(taken_[include].bytes);
+  if (file && pass_two_) {
+    const auto taken = taken_.find(fname);
+    if (taken != taken_.end()) file->end_after(taken->second);
   }
   if (!file) {
     diag_.yyerror(std::string(msg::kCantOpenInclude) + fname);
     return -1;
   }
   p_.push_back({std::move(source_.src_file), source_.src_line, source_.continued_lines, source_.split_line,
-                source_.file_id, std::move(source_.src_file_name), current_});
-  current_ = pass_two_ ? kNoInclude : include;
+                source_.file_id, std::move(source_.src_file_name)});
   source_.src_file = std::move(file);
   source_.src_file_name = fname;
   ++source_.file_changes;
@@ -35,10 +34,9 @@ int IncludeStack::push(const char* fname) {
   return 0;
 }
 
-void IncludeStack::bound_pass_two() {
-  pass_two_ = true;
-  includes_met_ = 0;
-  current_ = kNoInclude;
+void IncludeStack::note_taken() {
+  unsigned long long& bytes = taken_[source_.src_file_name];
+  bytes = std::max(bytes, source_.src_file->bytes_taken());
 }
 
 ReadingPlace IncludeStack::place() const {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "input/source_file.h"
@@ -52,19 +53,19 @@ class IncludeStack {
   const std::string* name_of(unsigned file_id) const;
   const SourceProvider& provider() const { return provider_; }
 
-  /// Between the passes: the files that pass 2 opens from here on, in the
-  /// order of the include statements that pass 1 met, end where pass 1's
-  /// reading of the same name ended, so that a file that grew in between
-  /// gives pass 2 no more than pass 1 read. Pass 1's files are all closed.
-  void bound_pass_two();
+  /// Between the passes: from here on an included file ends, in pass 2,
+  /// where pass 1's reading of the file of that name ended (the furthest,
+  /// for a name included more than once), so that a file that grew in
+  /// between gives pass 2 no more than pass 1 read.
+  void bound_pass_two() { pass_two_ = true; }
 
  private:
   [[gnu::cold, gnu::noinline]] int push(const char* fname);
+  [[gnu::cold, gnu::noinline]] void note_taken();
   int pop() {
     if (p_.empty()) return -1;
     src_file_info& top = p_.back();
-    if (current_ != kNoInclude) taken_[current_].bytes = source_.src_file->bytes_taken();
-    current_ = top.include;
+    if (!pass_two_) note_taken();
     source_.src_file = std::move(top.file);
     source_.src_file_name = std::move(top.name);
     ++source_.file_changes;
@@ -85,24 +86,15 @@ class IncludeStack {
     int split_line;
     unsigned file_id;
     std::string name;
-    std::size_t include;  // its row of taken_, kNoInclude for the main file
   };
-  // How far pass 1 read the file of each include statement it met, in their
-  // order, and whether pass 2 is bounded by it.
-  struct Taken {
-    std::string name;
-    unsigned long long bytes;
-  };
-  static constexpr std::size_t kNoInclude = ~std::size_t{0};
   CurrentSource& source_;
   const SourceProvider& provider_;
   Diagnostics& diag_;
   std::vector<src_file_info> p_;  // the top is the back
   bool runaway_ = false;          // the bound has refused a file
   unsigned last_file_id_ = 0;
-  std::vector<Taken> taken_;
-  std::size_t current_ = kNoInclude;  // the row of the current file
-  std::size_t includes_met_ = 0;      // include statements met in this pass
+  // The bytes pass 1 took from the file of each name it included.
+  std::unordered_map<std::string, unsigned long long> taken_;
   bool pass_two_ = false;
 };
 
