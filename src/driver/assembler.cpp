@@ -129,7 +129,12 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
   if (as.diag.n_errors == 0) {
     console.write(msg::kPass2);
     if (setup.between_passes) setup.between_passes();
+    // Pass 2 reads no further into a file than pass 1 did: one that grew
+    // meanwhile gives it no more text than pass 1 assembled.
+    const unsigned long long main_taken = as.source.src_file->bytes_taken();
     as.source.src_file->rewind();
+    as.source.src_file->end_after(main_taken);
+    as.includes.bound_pass_two();
     as.source.src_line = 0;
     as.source.continued_lines = as.source.split_line = 0;
     as.run_pass(2);

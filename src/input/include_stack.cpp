@@ -4,6 +4,8 @@
 #include "base/diagnostics.h"
 #include "base/messages.h"
 
+#include <algorithm>
+
 namespace tarnel {
 
 // The push: once per include statement, out of the way of the scanner,
@@ -12,6 +14,10 @@ int IncludeStack::push(const char* fname) {
   std::unique_ptr<SourceFile> file;
   if (depth() == kMaxDepth) runaway_ = true;
   if (!runaway_) file = provider_.open(fname);
+  if (file && pass_two_) {
+    const auto taken = taken_.find(fname);
+    if (taken != taken_.end()) file->end_after(taken->second);
+  }
   if (!file) {
     diag_.yyerror(std::string(msg::kCantOpenInclude) + fname);
     return -1;
@@ -26,6 +32,11 @@ int IncludeStack::push(const char* fname) {
   source_.file_id = ++last_file_id_;
   ++source_.changes;
   return 0;
+}
+
+void IncludeStack::note_taken() {
+  unsigned long long& bytes = taken_[source_.src_file_name];
+  bytes = std::max(bytes, source_.src_file->bytes_taken());
 }
 
 ReadingPlace IncludeStack::place() const {

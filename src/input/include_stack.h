@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "input/source_file.h"
@@ -52,11 +53,19 @@ class IncludeStack {
   const std::string* name_of(unsigned file_id) const;
   const SourceProvider& provider() const { return provider_; }
 
+  /// Between the passes: from here on an included file ends, in pass 2,
+  /// where pass 1's reading of the file of that name ended (the furthest,
+  /// for a name included more than once), so that a file that grew in
+  /// between gives pass 2 no more than pass 1 read.
+  void bound_pass_two() { pass_two_ = true; }
+
  private:
   [[gnu::cold, gnu::noinline]] int push(const char* fname);
+  [[gnu::cold, gnu::noinline]] void note_taken();
   int pop() {
     if (p_.empty()) return -1;
     src_file_info& top = p_.back();
+    if (!pass_two_) note_taken();
     source_.src_file = std::move(top.file);
     source_.src_file_name = std::move(top.name);
     ++source_.file_changes;
@@ -84,6 +93,9 @@ class IncludeStack {
   std::vector<src_file_info> p_;  // the top is the back
   bool runaway_ = false;          // the bound has refused a file
   unsigned last_file_id_ = 0;
+  // The bytes pass 1 took from the file of each name it included.
+  std::unordered_map<std::string, unsigned long long> taken_;
+  bool pass_two_ = false;
 };
 
 }  // namespace tarnel

@@ -1,4 +1,5 @@
-// Block reads from a file descriptor; folders are refused at open.
+// Block reads from a file descriptor, no further than a bound when one is
+// set; folders are refused at open.
 #include "input/source_file.h"
 
 #include <fcntl.h>
@@ -31,6 +32,7 @@ std::unique_ptr<SourceFile> SourceFile::open(const std::string& path, bool regul
   file->device_ = st.st_dev;
   file->inode_ = st.st_ino;
   file->size_ = S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
+  file->regular_ = S_ISREG(st.st_mode);
   return file;
 }
 
@@ -48,15 +50,19 @@ SourceFile::~SourceFile() {
 // The next block's bytes into buffer_: their count, 0 at the end, -1 for a
 // read error.
 int SourceFile::read_block() {
+  const std::size_t want = static_cast<std::size_t>(std::min<unsigned long long>(kBlock, bound_ > taken_ ? bound_ - taken_ : 0));
+  if (want == 0) return 0;
   if (fd_ < 0) {
-    const std::size_t n = std::min<std::size_t>(kBlock, text_.size() - text_pos_);
+    const std::size_t n = std::min(want, text_.size() - text_pos_);
     std::memcpy(buffer_, text_.data() + text_pos_, n);
     text_pos_ += n;
+    taken_ += n;
     return static_cast<int>(n);
   }
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer_, kBlock);
+    const ssize_t n = ::read(fd_, buffer_, want);
     if (n < 0 && errno == EINTR) continue;
+    if (n > 0) taken_ += static_cast<unsigned long long>(n);
     return n < 0 ? -1 : static_cast<int>(n);
   }
 }
@@ -239,6 +245,7 @@ int SourceFile::read_line_slow(char* dst, int room) {
 void SourceFile::rewind() {
   if (fd_ >= 0) ::lseek(fd_, 0, SEEK_SET);
   text_pos_ = 0;
+  taken_ = 0;
   ended_ = false;
   pos_ = end_ = clean_end_ = 0;
 }

@@ -58,6 +58,16 @@ class SourceFile {
   /// regular file).
   unsigned long long size() const { return size_; }
 
+  /// The bytes taken from the file since it was opened or rewound.
+  unsigned long long bytes_taken() const { return taken_; }
+  /// From here on a regular file or a text ends after `bytes` bytes taken,
+  /// or where it ends when that comes first; a FIFO or a device reads on as
+  /// its writer gives it.
+  void end_after(unsigned long long bytes) {
+    if (regular_) bound_ = bytes;
+  }
+  static constexpr unsigned long long kNoBound = ~0ULL;
+
  private:
   explicit SourceFile(int fd) : fd_(fd) {}
   int read_block();
@@ -85,6 +95,9 @@ class SourceFile {
   unsigned long long device_ = 0;
   unsigned long long inode_ = 0;
   unsigned long long size_ = 0;
+  unsigned long long taken_ = 0;
+  unsigned long long bound_ = kNoBound;
+  bool regular_ = true;  // a regular file or a text in memory
   unsigned char buffer_[kBlock + kWritePast] = {};  // whole 32-byte loads may reach past a block
 };
 

@@ -233,4 +233,110 @@ TEST_P(VanishedInclude, PassTwoGoesOnAfterTheStatement) {
 INSTANTIATE_TEST_SUITE_P(Sources, VanishedInclude, testing::ValuesIn(kVanishRows),
                          [](const testing::TestParamInfo<VanishRow>& info) { return std::string(info.param.name); });
 
+
+// A source that changes on disk between the passes. Pass 2 reads no file
+// further than pass 1 read it: a file that grew gives the run of the
+// unchanged files, with replay and with reading the text, with and without
+// the face's record. A file that shrank or changed within that length gives
+// pass 2 what it now holds where pass 2 reads the text (`image`, written
+// then; empty: the run of the unchanged files).
+struct ChangeRow {
+  const char* name;
+  std::string main, inc;      // main.a51 and inc.a51 for pass 1
+  std::string main2, inc2;    // and for pass 2 (inc2 written when inc is not empty)
+  bool listing;
+  std::string replay_image;   // the image with replay, when the change shows
+  std::string reread_image;   // the image reading the text, when the change shows
+};
+
+Outcome run_changing(const ChangeRow& row, tarnel::PassTwo pass_two, bool recorded, bool change) {
+  // One folder for the changed run and the unchanged one: the record names it.
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("change_"s + row.name);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "main.a51", std::ios::binary) << row.main;
+  if (!row.inc.empty()) std::ofstream(folder / "inc.a51", std::ios::binary) << row.inc;
+  const std::map<std::string, std::string> texts;
+  const tarnel::SourceProvider sources(folder.string(), texts, true);
+  tarnel::RunSetup setup(sources);
+  Outcome outcome;
+  setup.image = &outcome.image;
+  setup.listing = &outcome.listing;
+  setup.pass_two = pass_two;
+  if (change)
+    setup.between_passes = [&] {
+      std::ofstream(folder / "main.a51", std::ios::binary | std::ios::trunc) << row.main2;
+      if (!row.inc.empty()) std::ofstream(folder / "inc.a51", std::ios::binary | std::ios::trunc) << row.inc2;
+    };
+  tarnel::face::Record record;
+  if (recorded) setup.record = &record;
+  std::vector<std::string_view> args{"main"};
+  if (row.listing) args.push_back("l");
+  tarnel::Console console;
+  outcome.status = tarnel::run_assembler(args, console, setup);
+  outcome.console = console.text();
+  outcome.replayed = setup.replayed;
+  outcome.record = facts(record);
+  std::filesystem::remove_all(folder);
+  return outcome;
+}
+
+const std::string kLongMain = repeated(" db 1 ; a line of thirty bytes\n", 1000) + "X equ 2\n";
+
+// clang-format off
+const ChangeRow kChangeRows[] = {
+    {"main_grows", " db 1\n db 2\nX equ 3\n", "", " db 1\n db 2\nX equ 3\n db 9\n", "", false, "", ""},
+    {"main_grows_listed", " db 1\n db 2\nX equ 3\n", "", " db 1\n db 2\nX equ 3\n db 9\n sjmp $\n", "", true, "", ""},
+    {"main_grows_after_its_replayed_lines", "X equ 3\n db 1\n db X\n", "", "X equ 3\n db 1\n db X\n db 9\n", "", true,
+     "", ""},
+    {"main_without_newline_at_its_end_grows", " db 1\nX equ 3", "", " db 1\nX equ 3\n db 9\n", "", false, "", ""},
+    {"main_grows_past_a_block", kLongMain, "", kLongMain + " db 9\n", "", true, "", ""},
+    {"include_grows", " db 1\n.include \"inc.a51\"\n db 2\n", "X equ 1\n db X\n", " db 1\n.include \"inc.a51\"\n db 2\n",
+     "X equ 1\n db X\n db 7\n", false, "", ""},
+    {"include_grows_listed", " db 1\n.include \"inc.a51\"\n db 2\n", " db 5\nX equ 1\n",
+     " db 1\n.include \"inc.a51\"\n db 2\n", " db 5\nX equ 1\n db 7\n", true, "", ""},
+    {"main_and_include_grow", ".include \"inc.a51\"\nY equ 2\n db Y\n", " db 5\nX equ 1\n",
+     ".include \"inc.a51\"\nY equ 2\n db Y\n db 8\n", " db 5\nX equ 1\n db 7\n", true, "", ""},
+    {"include_named_twice_grows", ".include \"inc.a51\"\n db 2\n.include \"inc.a51\"\n", " db 5\nX equ 1\n",
+     ".include \"inc.a51\"\n db 2\n.include \"inc.a51\"\n", " db 5\nX equ 1\n db 7\n", true, "", ""},
+    {"main_with_dos_line_ends_grows", " db 1\r\nX equ 3\r\n", "", " db 1\r\nX equ 3\r\n db 9\r\n", "", true, "", ""},
+    {"main_shrinks", " db 1\n db 2\n db 3\nX equ 1\n", "", " db 1\n db 2\n", "", true, "\x01\x02", "\x01\x02"},
+    {"main_shrinks_after_its_replayed_lines", "X equ 1\n db 1\n db 2\n db 3\n", "", "X equ 1\n db 1\n", "", false,
+     "", "\x01"},
+    {"include_shrinks", " db 1\n.include \"inc.a51\"\n db 2\n", " db 5\n db 6\nX equ 1\n",
+     " db 1\n.include \"inc.a51\"\n db 2\n", " db 5\n", false, "\x01\x05\x02", "\x01\x05\x02"},
+    {"main_changes_a_line", " db 1\n db 2\nX equ 1\n", "", " db 1\n db 5\nX equ 1\n", "", true, "\x01\x05", "\x01\x05"},
+    {"main_changes_a_replayed_line", "X equ 1\n db 1\n db 2\n", "", "X equ 1\n db 1\n db 5\n", "", false, "",
+     "\x01\x05"},
+};
+// clang-format on
+
+class ChangedSource : public testing::TestWithParam<ChangeRow> {};
+
+TEST_P(ChangedSource, PassTwoReadsNoFurtherThanPassOne) {
+  const ChangeRow& row = GetParam();
+  for (const auto pass_two : {tarnel::PassTwo::kReplay, tarnel::PassTwo::kReread}) {
+    for (const bool recorded : {false, true}) {
+      SCOPED_TRACE((pass_two == tarnel::PassTwo::kReplay ? "replay"s : "reread"s) + (recorded ? " recorded" : ""));
+      const Outcome changed = run_changing(row, pass_two, recorded, true);
+      const Outcome unchanged = run_changing(row, pass_two, recorded, false);
+      const std::string& image = pass_two == tarnel::PassTwo::kReplay ? row.replay_image : row.reread_image;
+      if (!image.empty()) {
+        EXPECT_EQ(changed.image, image);
+        EXPECT_NE(changed.image, unchanged.image);
+        continue;
+      }
+      EXPECT_EQ(changed.console, unchanged.console);
+      EXPECT_EQ(changed.status, unchanged.status);
+      EXPECT_EQ(changed.image, unchanged.image);
+      EXPECT_EQ(changed.listing, unchanged.listing);
+      EXPECT_EQ(changed.record, unchanged.record);
+      EXPECT_EQ(changed.replayed, unchanged.replayed);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ChangedSource, testing::ValuesIn(kChangeRows),
+                         [](const testing::TestParamInfo<ChangeRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
