@@ -6,6 +6,9 @@ image=$1 peak=$2 tarnel=$3 work=$4 limit=$5
 rm -rf "$work" && mkdir -p "$work/src" || exit 1
 cd "$work" || exit 1
 fails=0
+# Under AddressSanitizer freed memory is held back for a while (256 MB by
+# default), which would count as the helper's own.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=8"
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # name | source generator (prints the source) | options
