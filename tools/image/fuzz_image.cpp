@@ -125,12 +125,18 @@ void check_compact(const tarnel::face::Request& whole_request, const tarnel::fac
     fail("a compact record's code ranges differ");
   if (tarnel::image::included_files(compact.record) != tarnel::image::included_files(whole.record))
     fail("a compact record's included files differ");
+  // Its first messages are those of a whole record without texts, the
+  // record the helper took before.
+  request.compact = false;
+  request.max_diagnostics = static_cast<std::size_t>(-1);
+  const tarnel::face::Result plain = tarnel::face::assemble(request, console);
   const auto& kept = compact.record.diagnostics;
-  const auto& all = whole.record.diagnostics;
+  const auto& all = plain.record.diagnostics;
   if (kept.size() + compact.record.diagnostics_dropped != all.size() || kept.size() > 3)
     fail("a compact record's messages are not counted");
   for (std::size_t i = 0; i < kept.size() && i < all.size(); ++i)
-    if (kept[i].file != all[i].file || kept[i].line != all[i].line || kept[i].message != all[i].message)
+    if (kept[i].file != all[i].file || kept[i].line != all[i].line || kept[i].offset != all[i].offset ||
+        kept[i].message != all[i].message || kept[i].shown != all[i].shown || kept[i].code != all[i].code)
       fail("a compact record's message differs");
 }
 
