@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   pid_t pid;
   // posix_spawn starts the child without a copy of this process's memory, so
   // the peak measured is the command's own.
-  if (posix_spawnp(&pid, argv[1], &actions, nullptr, argv + 1, environ) != 0) {
+  const int spawned = posix_spawnp(&pid, argv[1], &actions, nullptr, argv + 1, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     std::perror(argv[1]);
     return 2;
   }

@@ -26,7 +26,7 @@ namespace {
 // again: on the command line a peak of a few megabytes whatever the source,
 // more with a listing, whose record keeps the text of every line (it is not
 // made when the main source alone would not fit); a recorded run keeps far
-// more of its own.
+// more of its own, unless it is compact: that keeps to the command line's.
 constexpr std::size_t kReplayBudget = std::size_t{3} << 19;
 constexpr std::size_t kListedReplayBudget = std::size_t{3} << 20;
 constexpr std::size_t kListedSourceLimit = std::size_t{2} << 20;
@@ -38,8 +38,9 @@ Scanner::ReplaySettings replay_settings(const Assembly& as, PassTwo pass_two) {
   replay.pass_two = pass_two;
   replay.keep_text = as.run.listflag != 0;
   replay.keep_offsets = as.record != nullptr;
-  replay.budget = as.record ? kRecordedReplayBudget : as.run.listflag ? kListedReplayBudget : kReplayBudget;
-  if (!as.record && as.run.listflag && as.source.src_file->size() > kListedSourceLimit)
+  const bool full_record = as.record && !as.record->compact();
+  replay.budget = full_record ? kRecordedReplayBudget : as.run.listflag ? kListedReplayBudget : kReplayBudget;
+  if (!full_record && as.run.listflag && as.source.src_file->size() > kListedSourceLimit)
     replay.pass_two = PassTwo::kReread;
   return replay;
 }

@@ -42,6 +42,8 @@ Result assemble(const Request& request, Console& console) {
     setup.folder = request.sources.folder;
   }
   if (request.record) setup.record = &result.record;
+  result.record.compact = request.compact;
+  result.record.diagnostics_limit = request.max_diagnostics;
   const std::vector<std::string_view> arguments(request.arguments.begin(), request.arguments.end());
   result.status = run_assembler(arguments, console, setup);
   result.has_image = setup.has_image;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -54,6 +55,14 @@ struct Request {
   /// gave them, for a tool that needs only the files, the includes and the
   /// statements, whose memory then does not hold the sources.
   bool texts = true;
+  /// With a record: keep only what a build helper reads, in memory that
+  /// does not grow with the number of statements: Record::ranges in place
+  /// of the statements and their bytes, each included file's first include
+  /// only (and each name that could not be opened once), and no cuts.
+  bool compact = false;
+  /// With a record: how many diagnostics it keeps at most; those given
+  /// past it are only counted (Record::diagnostics_dropped).
+  std::size_t max_diagnostics = static_cast<std::size_t>(-1);
 };
 
 /// A request for the main source `name`, with a listing when `listing`.
@@ -246,6 +255,13 @@ struct Text {
   }
 };
 
+/// Bytes [begin, end) of the image written by pass 2, counted from its
+/// start: the code of consecutive statements, the fill of ORG left out.
+struct CodeRange {
+  std::size_t begin;
+  std::size_t end;
+};
+
 struct Record {
   int pass = 0;  // the last pass that ran (2 unless pass 1 found errors); 0 when none ran
   /// The message that ended the run before its summary, as printed but
@@ -274,6 +290,14 @@ struct Record {
   std::vector<Equ> equs;
   std::vector<Include> includes;
   std::vector<Cut> cuts;  // of the last pass
+  /// A compact record (Request::compact) holds no statements: it holds
+  /// their code ranges instead, adjacent ones joined, and how many image
+  /// bytes the statements of pass 2 wrote in all.
+  bool compact = false;
+  std::vector<CodeRange> ranges;
+  std::size_t image_bytes = 0;
+  std::size_t diagnostics_limit = static_cast<std::size_t>(-1);  // Request::max_diagnostics
+  std::size_t diagnostics_dropped = 0;                            // given past that limit
 };
 
 struct Result {

@@ -1,6 +1,8 @@
 // The face's record of a run, filled as the parts report.
 #include "driver/run_record.h"
 
+#include <algorithm>
+
 #include "base/messages.h"
 
 namespace tarnel {
@@ -13,6 +15,8 @@ void RunRecord::begin_pass(int pass) {
   record_.statements.reserve(listed + listed / 16);
   record_.code.clear();
   record_.cuts.clear();
+  record_.ranges.clear();
+  record_.image_bytes = 0;
   mark_ = 0;
   fill_ = 0;
   image_mark_ = output_.out_file.written();
@@ -33,6 +37,7 @@ int RunRecord::file() {
 void RunRecord::close_statement(bool listed) {
   const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
   if (!listed && size == 0) return;
+  if (record_.compact) return close_range();
   face::Statement& statement = record_.statements.emplace_back(
       face::Statement{file(), line(), mark_, size, static_cast<int>(record_.code.size()), listed, fill_});
   if (run_.pass == 2) {
@@ -44,14 +49,36 @@ void RunRecord::close_statement(bool listed) {
   image_mark_ = output_.out_file.written();
 }
 
+void RunRecord::close_range() {
+  // Only pass 2 writes the image the ranges are counted in.
+  if (run_.pass == 2) {
+    const std::size_t size = output_.out_file.written() - image_mark_;
+    const std::size_t fill = static_cast<std::size_t>(std::clamp(fill_, 0, static_cast<int>(size)));
+    const std::size_t begin = record_.image_bytes;
+    const std::size_t end = begin + size - fill;
+    if (begin != end) {
+      if (!record_.ranges.empty() && record_.ranges.back().end == begin)
+        record_.ranges.back().end = end;
+      else
+        record_.ranges.push_back({begin, end});
+    }
+    record_.image_bytes += size;
+  }
+  fill_ = 0;
+  mark_ = loc_.vcode_loc;
+  image_mark_ = output_.out_file.written();
+}
+
 void RunRecord::error(std::string_view message) {
   int at = line();
   // An include that cannot be opened is its statement's fault, whatever the
   // scanner read past the name.
-  if (pending_include_ >= 0 && message.starts_with(msg::kCantOpenInclude))
-    at = record_.includes[static_cast<std::size_t>(pending_include_)].line;
-  record_.diagnostics.push_back(
-      {file(), at, run_.pass, std::string(message), std::string(reader_.line()), reader_.read_offset()});
+  if (pending_include_ >= 0 && message.starts_with(msg::kCantOpenInclude)) at = pending_line_;
+  if (record_.diagnostics.size() < record_.diagnostics_limit)
+    record_.diagnostics.push_back(
+        {file(), at, run_.pass, std::string(message), std::string(reader_.line()), reader_.read_offset()});
+  else
+    ++record_.diagnostics_dropped;
   // A line with a syntax error emits nothing more: what it emitted so far
   // is its statement.
   if (message == msg::kSyntaxError) close_statement(false);
@@ -72,16 +99,25 @@ void RunRecord::include(std::string_view target) {
   pending_include_ = -1;
   if (run_.pass != 1) return;
   pending_include_ = static_cast<int>(record_.includes.size());
-  record_.includes.push_back({file(), line(), std::string(target), -1});
+  pending_line_ = line();
+  record_.includes.push_back({file(), pending_line_, std::string(target), -1});
 }
 
 void RunRecord::included(bool opened) {
   if (pending_include_ < 0) return;
-  if (opened) record_.includes[static_cast<std::size_t>(pending_include_)].target_file = file();
+  face::Include& include = record_.includes[static_cast<std::size_t>(pending_include_)];
+  if (opened) include.target_file = file();
+  if (record_.compact && !first_include(include)) record_.includes.pop_back();
   pending_include_ = -1;
 }
 
+bool RunRecord::first_include(const face::Include& include) {
+  if (include.target_file >= 0) return included_files_.insert(include.target_file).second;
+  return unopened_names_.insert(include.target).second;
+}
+
 void RunRecord::cut(Field field, std::int16_t value, std::uint8_t byte) {
+  if (record_.compact) return;
   record_.cuts.push_back({file(), line(), static_cast<face::Field>(field), value, byte});
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/locations.h"
 #include "base/recorder.h"
@@ -27,6 +28,8 @@ class RunRecord final : public Recorder {
 
   /// The main source is named: it is files[0], opened or not.
   void main_source() { file(); }
+  /// The record keeps only what does not grow with the statements.
+  bool compact() const { return record_.compact; }
   /// A pass starts: the statements and cuts kept are those of the last pass.
   void begin_pass(int pass);
 
@@ -44,6 +47,10 @@ class RunRecord final : public Recorder {
   int line() const { return source_.raw_line(); }
   // The bytes emitted since the last statement closed make a statement.
   void close_statement(bool listed);
+  // A compact record's statement: its bytes join the code ranges.
+  void close_range();
+  // A compact record keeps an include when it is the first of its target.
+  bool first_include(const face::Include& include);
 
   face::Record& record_;
   const RunState& run_;
@@ -57,6 +64,9 @@ class RunRecord final : public Recorder {
   std::size_t image_mark_ = 0;  // and how many image bytes were written then
   int fill_ = 0;                // of the bytes since mark_, the ORG fill
   int pending_include_ = -1;    // the include being pushed
+  int pending_line_ = 0;        // and the line it stands on
+  std::unordered_set<int> included_files_;          // a compact record's included targets
+  std::unordered_set<std::string> unopened_names_;  // and the names it could not open
   std::unordered_map<std::string, int> file_of_name_;
   std::string last_name_;  // the name file() found last, and its index
   int last_file_ = -1;

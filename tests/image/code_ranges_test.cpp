@@ -14,11 +14,14 @@ using tarnel::image::Range;
 
 namespace {
 
-// Runs `source` as prog.a51 from memory, its outputs in memory.
-tarnel::face::Result assemble(const std::string& source) {
+// Runs `source` as prog.a51 from memory, its outputs in memory; with
+// `compact`, the record tarnel-image keeps without --check.
+tarnel::face::Result assemble(const std::string& source, bool compact = false) {
   tarnel::face::Request request = tarnel::face::request_for("prog", true);
   request.sources.disk = false;
   request.sources.texts["prog.a51"] = source;
+  request.compact = compact;
+  request.texts = !compact;
   return tarnel::face::assemble(request);
 }
 
@@ -94,7 +97,60 @@ TEST_P(CodeRanges, EveryByteButTheFillOfOrg) {
   EXPECT_EQ(r.image.substr(at).find_first_not_of('\xFF'), std::string::npos);
 }
 
+TEST_P(CodeRanges, TheSameFromACompactRecord) {
+  const RangeCase& c = GetParam();
+  const tarnel::face::Result full = assemble(c.source);
+  const tarnel::face::Result compact = assemble(c.source, true);
+  ASSERT_EQ(compact.status, 0) << compact.console;
+  EXPECT_EQ(compact.console, full.console);
+  EXPECT_EQ(compact.image, full.image);
+  EXPECT_EQ(compact.listing, full.listing);
+  EXPECT_TRUE(compact.record.statements.empty());
+  EXPECT_TRUE(compact.record.code.empty());
+  EXPECT_EQ(compact.record.image_bytes, compact.image.size());
+  const std::optional<std::vector<Range>> code = tarnel::image::code_ranges(compact.record, compact.image.size());
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, c.code);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, CodeRanges, testing::ValuesIn(kRangeCases));
+
+// What a compact record keeps does not grow with the statements, the
+// includes of one file or the cuts; its messages stop at a limit, counted.
+TEST(CompactRecord, KeepsWhatDoesNotGrowWithTheSource) {
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "NOP\nMOV A,#300\n.include \"part.inc\"\n";
+  source += ".include \"gone.inc\"\n.include \"gone.inc\"\n";
+  tarnel::face::Request request = tarnel::face::request_for("prog");
+  request.sources.disk = false;
+  request.sources.texts["prog.a51"] = source;
+  request.sources.texts["part.inc"] = "DB 1\n";
+  request.texts = false;
+  request.compact = true;
+  request.max_diagnostics = 1;
+  const tarnel::face::Result r = tarnel::face::assemble(request);
+  const tarnel::face::Record& record = r.record;
+  EXPECT_TRUE(record.statements.empty());
+  EXPECT_TRUE(record.cuts.empty());
+  ASSERT_EQ(record.ranges.size(), 0u) << "no pass 2: the missing include is an error";
+  ASSERT_EQ(record.includes.size(), 2u);
+  EXPECT_EQ(record.includes[0].target, "part.inc");
+  EXPECT_EQ(record.includes[0].line, 3);
+  EXPECT_EQ(record.includes[1].target, "gone.inc");
+  EXPECT_EQ(record.includes[1].target_file, -1);
+  ASSERT_EQ(record.diagnostics.size(), 1u);
+  EXPECT_EQ(record.diagnostics[0].line, 60001);
+  EXPECT_EQ(record.diagnostics[0].code, tarnel::face::Code::cant_open_include);
+  EXPECT_EQ(record.diagnostics_dropped, 1u);
+
+  request.sources.texts["gone.inc"] = "NOP\n";
+  const tarnel::face::Result whole = tarnel::face::assemble(request);
+  ASSERT_EQ(whole.status, 0) << whole.console;
+  EXPECT_EQ(whole.record.ranges.size(), 1u);
+  EXPECT_EQ(whole.record.image_bytes, whole.image.size());
+  EXPECT_EQ(whole.record.includes.size(), 2u);
+  EXPECT_TRUE(whole.record.diagnostics.empty());
+}
 
 TEST(CodeRangesOfRecord, NothingWithoutPassTwoOrWhenTheBytesDoNotAddUp) {
   const tarnel::face::Result failed = assemble("NOP\nMOV A,\n");

@@ -164,6 +164,17 @@ class Checker {
     redefinitions();
     placement();
     data_ranges();
+    return in_order();
+  }
+
+  std::vector<Finding> errors_only() {
+    errors();
+    return in_order();
+  }
+
+ private:
+  // The findings by file, line and column, each place's message once.
+  std::vector<Finding> in_order() {
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return std::tie(a.file, a.line, a.column) < std::tie(b.file, b.line, b.column);
     });
@@ -1052,6 +1063,12 @@ std::vector<Finding> check(const face::Result& result, const face::Sources& sour
   face::Result reread = result;
   face::read_texts(reread.record, sources);
   return check(reread);
+}
+
+std::vector<Finding> errors(const face::Result& result, const face::Sources& sources) {
+  face::Result reread = result;
+  face::read_texts(reread.record, sources);
+  return Checker(reread).errors_only();
 }
 
 std::string format(const face::Result& result, const Finding& finding) {

@@ -43,6 +43,10 @@ std::vector<Finding> check(const face::Result& result);
 /// The same with the texts of the record's files read from `sources` as
 /// they are now, rather than those the run read.
 std::vector<Finding> check(const face::Result& result, const face::Sources& sources);
+/// Of those, the errors alone (the assembler's messages and the message
+/// that stopped the run), in the same order: what a tool that shows no
+/// warnings needs, without walking the sources.
+std::vector<Finding> errors(const face::Result& result, const face::Sources& sources);
 
 /// "file:line:column: error: message" as compilers write it, with the
 /// file's name as the assembler names it, its control characters and the

@@ -21,6 +21,11 @@ void add_code(std::vector<Range>& code, std::size_t begin, std::size_t end) {
 std::optional<std::vector<Range>> code_ranges(const face::Record& record, std::size_t image_size) {
   if (record.pass != 2) return std::nullopt;
   std::vector<Range> code;
+  if (record.compact) {
+    if (record.image_bytes != image_size) return std::nullopt;
+    for (const face::CodeRange& range : record.ranges) add_code(code, range.begin, range.end);
+    return code;
+  }
   std::size_t at = 0;
   for (const face::Statement& statement : record.statements) {
     const std::size_t size = record.bytes(statement).size();

@@ -22,7 +22,7 @@ struct Range {
 /// statements' bytes one after another, so a range is counted in image
 /// bytes, not in addresses. Nothing when the record holds no pass 2 or its
 /// statements do not add up to `image_size` bytes: then the code cannot be
-/// told from the fill.
+/// told from the fill. A compact record gives its ranges as kept.
 std::optional<std::vector<Range>> code_ranges(const face::Record& record, std::size_t image_size);
 
 }  // namespace tarnel::image

@@ -109,6 +109,37 @@ void check_map(const tarnel::face::Result& result) {
   if (rows != 2 * result.record.labels.size() + result.record.equs.size()) fail("a map row lost or added");
 }
 
+// The record tarnel-image keeps without --check gives the same outputs,
+// code ranges, included files and first messages as the whole one.
+void check_compact(const tarnel::face::Request& whole_request, const tarnel::face::Result& whole,
+                   tarnel::Console& console) {
+  tarnel::face::Request request = whole_request;
+  request.texts = false;
+  request.compact = true;
+  request.max_diagnostics = 3;
+  const tarnel::face::Result compact = tarnel::face::assemble(request, console);
+  if (compact.status != whole.status || compact.image != whole.image || compact.listing != whole.listing)
+    fail("a compact record's run differs from the whole one's");
+  if (tarnel::image::code_ranges(compact.record, compact.image.size()) !=
+      tarnel::image::code_ranges(whole.record, whole.image.size()))
+    fail("a compact record's code ranges differ");
+  if (tarnel::image::included_files(compact.record) != tarnel::image::included_files(whole.record))
+    fail("a compact record's included files differ");
+  // Its first messages are those of a whole record without texts, the
+  // record the helper took before.
+  request.compact = false;
+  request.max_diagnostics = static_cast<std::size_t>(-1);
+  const tarnel::face::Result plain = tarnel::face::assemble(request, console);
+  const auto& kept = compact.record.diagnostics;
+  const auto& all = plain.record.diagnostics;
+  if (kept.size() + compact.record.diagnostics_dropped != all.size() || kept.size() > 3)
+    fail("a compact record's messages are not counted");
+  for (std::size_t i = 0; i < kept.size() && i < all.size(); ++i)
+    if (kept[i].file != all[i].file || kept[i].line != all[i].line || kept[i].offset != all[i].offset ||
+        kept[i].message != all[i].message || kept[i].shown != all[i].shown || kept[i].code != all[i].code)
+      fail("a compact record's message differs");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -126,5 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_ranges(result);
   check_dependencies(result);
   check_map(result);
+  check_compact(request, result, console);
   return 0;
 }

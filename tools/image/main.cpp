@@ -49,6 +49,11 @@ const char kHelp[] =
     "tarnel-lint in the same form; --werror (which implies --check) fails on\n"
     "them. A failed assembly or check leaves none of the outputs.\n";
 
+// How many of the assembler's messages are printed again at most without
+// --check: tarnel's own text holds them all, and the record of a run with
+// many more would grow with them.
+constexpr std::size_t kMessagesKept = 10000;
+
 struct Options {
   std::string srec_cat = "srec_cat";
   std::string folder;  // where include names are looked up; the source's folder when empty
@@ -301,9 +306,9 @@ Counts report(const Options& options, const Paths& paths, const tarnel::face::Re
   const std::vector<std::string> names = message_paths(result.record, paths);
   std::fflush(stdout);
   // Without --check the record holds no texts: they are read again for the
-  // columns of the assembler's own messages.
+  // columns of the assembler's own messages, the only findings printed.
   const std::vector<tarnel::check::Finding> findings =
-      options.check ? tarnel::check::check(result) : tarnel::check::check(result, sources_of(paths));
+      options.check ? tarnel::check::check(result) : tarnel::check::errors(result, sources_of(paths));
   for (const tarnel::check::Finding& finding : findings) {
     const bool error = finding.severity == Severity::error;
     if (!error && !options.check) continue;
@@ -314,6 +319,9 @@ Counts report(const Options& options, const Paths& paths, const tarnel::face::Re
                              (error ? "error" : "warning") + ": " + finding.message;
     std::fprintf(stderr, "%s\n", printable(line).c_str());
   }
+  if (const std::size_t dropped = result.record.diagnostics_dropped)
+    complain(paths.source + ": " + std::to_string(dropped) + " more message" + (dropped == 1 ? "" : "s") +
+             " of tarnel, not printed again here");
   std::fflush(stderr);
   return counts;
 }
@@ -327,9 +335,11 @@ tarnel::face::Result assemble(const Options& options, const Paths& paths) {
   request.sources = sources_of(paths);
   request.outputs = tarnel::face::Outputs::files;
   request.record = true;
-  // The dependency file and the HEX read only files, includes and
-  // statements; the checker reads the texts the run read.
+  // The dependency file and the HEX read only files, includes and code
+  // ranges; the checker reads the texts the run read, and the statements.
   request.texts = options.check;
+  request.compact = !options.check;
+  if (!options.check) request.max_diagnostics = kMessagesKept;
   tarnel::Console console(stdout);
   tarnel::face::Result result = tarnel::face::assemble(request, console);
   if (!console.flush()) {
