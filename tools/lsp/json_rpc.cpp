@@ -4,7 +4,10 @@
 // skipped up to the next "Content-Length", where reading starts again.
 #include "lsp/json_rpc.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace tarnel::lsp {
 namespace {
@@ -153,6 +156,17 @@ std::string frame(std::string_view body) {
   std::string framed = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   framed.append(body);
   return framed;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace tarnel::lsp

@@ -39,4 +39,8 @@ class MessageReader {
 /// A body framed for sending.
 std::string frame(std::string_view body);
 
+/// Writes all of `bytes` to the file descriptor `fd`, going on after
+/// interrupted writes; false when the stream can take no more.
+bool write_all(int fd, std::string_view bytes);
+
 }  // namespace tarnel::lsp

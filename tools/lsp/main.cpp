@@ -17,17 +17,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: tarnel-lsp [--stdio]\n";
 
-bool write_all(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +41,7 @@ int main(int argc, char** argv) {
 
   bool output_open = true;
   tarnel::lsp::Server server([&](const std::string& body) {
-    if (output_open) output_open = write_all(tarnel::lsp::frame(body));
+    if (output_open) output_open = tarnel::lsp::write_all(STDOUT_FILENO, tarnel::lsp::frame(body));
   });
   tarnel::lsp::MessageReader reader;
   static char block[1 << 16];
