@@ -706,6 +706,15 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
         return serial_agrees();
       }
     }
+    {
+      // Near an entry too, a difference in TCON's level-activated flags
+      // alone or in SCON's TI and RI alone in modes 1 and 3 is that case.
+      const Habit* habit = habit_of(*before, op, *s, at);
+      if (habit == &kHabits[3] || habit == &kHabits[5]) {
+        ++totals.habits[habit->name];
+        return serial_agrees();
+      }
+    }
     bool near_entry = since_entry <= 3;
     if ((before->sfr[0x28] & 0x80) && !near_entry) {
       for (int k = std::max(0, i - 4); k <= i + 4 && static_cast<std::size_t>(k) < observed.size(); ++k)
