@@ -5,7 +5,8 @@
 // A mismatch prints the instruction, the state before it and both states
 // after it, and fails the run.
 //   tarnel_sim_differential [--chip 8051|8052] [--seconds S] [--streams N] [--length L] [--seed X] [--keep DIR]
-//                           [--coverage]   (--coverage: the count of every opcode compared)
+//                           [--coverage] [--explain]   (--coverage: the count of every opcode compared;
+//                           --explain: each stream ended at an interrupt entered an instruction apart, shown)
 // Stops at whichever of S seconds and N streams comes first; prints how
 // many instructions were compared. Status 0: no mismatch; 1: a mismatch;
 // 77: no s51 here (outside CI).
@@ -39,6 +40,9 @@ constexpr std::uint16_t kRegion = 0x0800;  // the stream fills code 0000h..07FFh
 
 // The chip both run (--chip 8051|8052): s51's -t and the machine's.
 bool g_8051 = false;
+// --explain: each stream ended at an interrupt entered an instruction apart
+// printed as a mismatch is.
+bool g_explain = false;
 
 // ---------------------------------------------------------------------------
 // Where s51 0.6.4 and the data sheet part: cases kept out of the
@@ -78,12 +82,18 @@ constexpr Habit kHabits[] = {
     {"hold_after_ie_ip_reti",
      "an interrupt due when RETI or a write to IE or IP ends: the data sheet runs one more instruction "
      "before entering it, s51 enters it at once. Where the machine enters the same level within three "
-     "instructions, s51's state is taken over and the stream goes on (see flag_of_the_last_cycle)."},
+     "instructions, s51's state is taken over and the stream goes on (see flag_of_the_last_cycle); where "
+     "that next instruction disables it again (stream 100003 of seed 100000: MOV IP,#2Ch makes a pending "
+     "TF1 high-level, MOV IE,#81h follows; s51 enters at 001Bh, the machine never), the stream ends."},
     {"edge_made_by_the_program",
      "a falling edge that the program itself makes on INT0 or INT1 (CLR P3.2): s51 enters the interrupt "
      "right after that instruction; by the data sheet the pin changes at the end of that instruction, is "
      "sampled (and the flag latched) at S5P2 of the next cycle and polled in the cycle after, so the "
-     "machine runs one or two more instructions first. Taken over as flag_of_the_last_cycle is."},
+     "machine runs one or two more instructions first. Taken over as flag_of_the_last_cycle is. On a "
+     "level-activated input (IT0 0) CLR P3.2; SETB P3.2 is a pulse of one cycle: the machine latches IE0 "
+     "in SETB's cycle and clears it in the next, which is not the last of a two-cycle instruction, so the "
+     "request is gone before it is polled, as the data sheet has a level request held until the call "
+     "(stream 100121 of seed 100000); s51 enters at 0003h. The stream ends."},
     {"interrupt_call_cycles",
      "the hardware's call to an interrupt vector: the data sheet's LCALL takes two machine cycles, s51 "
      "counts one (NOP, the call and INC A at the vector: 36 clocks, 3 cycles, where the data sheet has "
@@ -92,9 +102,10 @@ constexpr Habit kHabits[] = {
     {"interrupt_on_the_vector",
      "s51 steps the instruction after which an interrupt is entered, the call and the routine's first "
      "instruction as one; the comparison groups the machine's steps the same way. A difference in a "
-     "group with a call or in the three after it, or with interrupts on and s51 at a vector within four "
-     "steps (where s51 entered the interrupt an instruction earlier or later than the machine), ends "
-     "the stream."},
+     "group with a call or in the three after it, or with interrupts on and s51 calling a vector within "
+     "four steps (a step longer than its instruction that ends at 0004h..002Eh: s51 entered the "
+     "interrupt an instruction earlier or later than the machine), ends the stream. The stream's own "
+     "code at 0000h..002Eh is no call."},
     {"flag_of_the_last_cycle",
      "an interrupt flag set in an instruction's last machine cycle (a timer's overflow, TI or RI, an edge "
      "on INT0 or INT1): the data sheet latches the flags at S5P2 of every cycle and polls them in the next, "
@@ -434,7 +445,12 @@ const Habit* habit_of(const State& before, std::uint8_t op, const State& mine,
     if (tcon != other && ((tcon ^ other) & ~level) == 0) return &kHabits[3];
   }
   if (timers_only(mine, theirs)) return &kHabits[4];
-  if (serial_flags_only(mine, theirs)) return (mine.sfr[0x18] & 0xC0) ? &kHabits[5] : &kHabits[12];
+  if (serial_flags_only(mine, theirs)) {
+    // The mode of the frame in progress: SCON's before an instruction that
+    // rewrote it while a frame was being sent.
+    const std::uint8_t scon = before.serial.tx_left ? before.sfr[0x18] : mine.sfr[0x18];
+    return (scon & 0xC0) ? &kHabits[5] : &kHabits[12];
+  }
   {
     const std::uint8_t a = theirs.sfr[0x60];
     const bool parity = __builtin_parity(a);
@@ -667,16 +683,56 @@ bool run_stream(std::uint64_t seed, int length, const fs::path& work, Totals& to
       count();
       continue;
     }
-    // With interrupts on, s51 at a vector within four of its steps of this
-    // one, or the machine's call there, stands for an entry an instruction
-    // apart.
+    // With interrupts on, s51's call to a vector within four of its steps
+    // of this one (a step longer than its instruction, ending in the
+    // vectors' room), or the machine's call there, stands for an entry an
+    // instruction apart. The stream's own code in that room is no entry.
+    const auto s51_called = [&](int k) {
+      const std::uint32_t from = k == 0 ? 0 : observed[static_cast<std::size_t>(k - 1)].pc;
+      const std::uint32_t to = observed[static_cast<std::size_t>(k)].pc;
+      if (from > 0xFFFF || to < 0x0004 || to > 0x002E) return false;
+      return observed[static_cast<std::size_t>(k)].ticks > 12u * tarnel::sim::cycle_table()[s->code[from]];
+    };
+    if (!entered && s51_called(i)) {
+      // s51 entered an interrupt after this instruction that the machine
+      // does not enter within three: after a write to IE or IP the machine
+      // runs the next instruction first, which may disable it again (MOV
+      // IP,#data; MOV IE,#data); a pulse the program makes on a
+      // level-activated INT0 or INT1 (CLR P3.2; SETB P3.2) is latched for a
+      // cycle the machine does not poll in an instruction's last.
+      const Habit* habit = habit_of(*before, op, *s, at);
+      if (habit == &kHabits[7] || habit == &kHabits[8]) {
+        ++totals.habits[habit->name];
+        return serial_agrees();
+      }
+    }
+    {
+      // Near an entry too, a difference in TCON's level-activated flags
+      // alone or in SCON's TI and RI alone in modes 1 and 3 is that case.
+      const Habit* habit = habit_of(*before, op, *s, at);
+      if (habit == &kHabits[3] || habit == &kHabits[5]) {
+        ++totals.habits[habit->name];
+        return serial_agrees();
+      }
+    }
     bool near_entry = since_entry <= 3;
     if ((before->sfr[0x28] & 0x80) && !near_entry) {
       for (int k = std::max(0, i - 4); k <= i + 4 && static_cast<std::size_t>(k) < observed.size(); ++k)
-        near_entry = near_entry || (observed[static_cast<std::size_t>(k)].pc >= 0x0004 && observed[static_cast<std::size_t>(k)].pc <= 0x002E);
+        near_entry = near_entry || s51_called(k);
     }
     if (near_entry) {
       ++totals.habits["interrupt_on_the_vector"];
+      if (g_explain) {
+        std::string near;
+        for (int k = std::max(0, i - 4); k <= i + 4 && static_cast<std::size_t>(k) < observed.size(); ++k)
+          near += " " + std::to_string(observed[static_cast<std::size_t>(k)].pc);
+        std::fprintf(stderr,
+                     "interrupt_on_the_vector in stream %llu at instruction %d (%d since the machine's last call; s51's PCs:%s): %s\n"
+                     "instruction at %04X: %s\nbefore:\n%safter, the machine:\n%safter, s51:\n%s",
+                     static_cast<unsigned long long>(seed), i, since_entry, near.c_str(), diff.c_str(), before->pc,
+                     tarnel::sim::disassemble(before->code, before->pc).c_str(), state_text(*before).c_str(),
+                     state_text(*s).c_str(), observed_text(at).c_str());
+      }
       return serial_agrees();
     }
     if (i > 0 && observed[static_cast<std::size_t>(i - 1)].sfr.size() == 128) {
@@ -719,6 +775,10 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--coverage") {
       coverage = true;
+      continue;
+    }
+    if (option == "--explain") {
+      g_explain = true;
       continue;
     }
     if (i + 1 >= argc) break;
