@@ -140,10 +140,22 @@ constexpr std::string_view kDirectives[] = {"include"};
 
 std::span<const Word> reserved_words() { return kWords; }
 
+// The index's slot is taken only when the word equals its entry letter for
+// letter, in any case; the bytes are copied one by one and the entry's
+// length is known, so a look-up calls no library function.
 const Word* find_word(std::string_view word) {
-  if (word.size() > kLongestWord) return nullptr;
-  const int index = is_reserved(word);
-  return index < 0 ? nullptr : &kWords[static_cast<std::size_t>(index)];
+  if (word.empty() || word.size() > kLongestWord) return nullptr;
+  char bytes[8] = {};
+  for (std::size_t k = 0; k < word.size(); ++k) bytes[k] = word[k];
+  const ReservedSlot* slot = find_reserved(bytes, word.size());
+  if (!slot) return nullptr;
+  const Word& entry = kWords[static_cast<std::size_t>(slot->index)];
+  if (entry.text.size() != word.size()) return nullptr;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    const char c = word[k];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != entry.text[k]) return nullptr;
+  }
+  return &entry;
 }
 
 std::span<const std::string_view> directives() { return kDirectives; }

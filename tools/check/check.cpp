@@ -226,10 +226,15 @@ class Checker {
     if (line < 1 || line > static_cast<int>(all.lines.size())) return line_tokens_;
     const face::LineTokens& lt = all.lines[static_cast<std::size_t>(line - 1)];
     const face::Text& t = text(file);
+    int at = 0;  // the line `bytes` holds (0: none yet)
+    std::string_view bytes;
     for (int k = lt.first; k < lt.first + lt.count; ++k) {
       const face::Token& token = all.tokens[static_cast<std::size_t>(k)];
       if (token.kind == face::TokenKind::comment || token.column < from) continue;
-      line_tokens_.push_back({kind_of(token.kind), token.column, face::token_text(t, token)});
+      if (token.line != at) at = token.line, bytes = t.line(at);
+      line_tokens_.push_back({kind_of(token.kind), token.column,
+                              bytes.substr(static_cast<std::size_t>(token.text_column - 1),
+                                           static_cast<std::size_t>(token.text_length))});
     }
     return line_tokens_;
   }
