@@ -156,6 +156,23 @@ function unpackRecord(u, limit = Infinity) {
   return record;
 }
 
+// The result's first fields, which every reading of it takes alike: the
+// status, whether the image and listing were made, and their bytes.
+function unpackHead(u) {
+  const status = u.int();
+  const hasImage = u.word() !== 0;
+  const hasListing = u.word() !== 0;
+  const consoleBytes = u.raw();
+  const image = u.raw().slice();
+  const listingBytes = u.raw();
+  return { status, hasImage, hasListing, consoleBytes, image, listingBytes };
+}
+
+// One finding of the checker, as the entry packs it.
+function unpackFinding(u) {
+  return { file: u.int(), line: u.int(), column: u.int(), severity: SEVERITIES[u.word()], message: u.text() };
+}
+
 /** The result of a run from the bytes the module handed back. With `raw`,
  *  the console text and the listing stay bytes (Uint8Array) instead of
  *  being read as UTF-8. `image` is null when the run ended before it made
@@ -166,20 +183,9 @@ function unpackRecord(u, limit = Infinity) {
  *  them with `check`, else empty. */
 export function unpackResult(bytes, { raw = false } = {}) {
   const u = new Unpacker(bytes);
-  const status = u.int();
-  const hasImage = u.word() !== 0;
-  const hasListing = u.word() !== 0;
-  const consoleBytes = u.raw();
-  const image = u.raw().slice();
-  const listingBytes = u.raw();
+  const { status, hasImage, hasListing, consoleBytes, image, listingBytes } = unpackHead(u);
   const record = unpackRecord(u);
-  const findings = u.list(() => ({
-    file: u.int(),
-    line: u.int(),
-    column: u.int(),
-    severity: SEVERITIES[u.word()],
-    message: u.text(),
-  }));
+  const findings = u.list(() => unpackFinding(u));
   return {
     console: raw ? consoleBytes.slice() : decoder.decode(consoleBytes),
     status,
@@ -231,18 +237,13 @@ export function scanConsole(bytes, limit) {
  *  made into objects. */
 export function shownResult(bytes, limit, scan = scanConsole(bytes, limit)) {
   const u = new Unpacker(bytes);
-  const status = u.int();
-  const hasImage = u.word() !== 0;
-  const hasListing = u.word() !== 0;
-  const consoleBytes = u.raw();
-  const image = u.raw().slice();
-  const listingBytes = u.raw();
+  const { status, hasImage, hasListing, consoleBytes, image, listingBytes } = unpackHead(u);
   const record = unpackRecord(u, limit);
   const marks = {};
   const mark = (file, severity) => marks[file] !== "error" && (marks[file] = severity);
   const findings = u.cutList(
     () => {
-      const f = { file: u.int(), line: u.int(), column: u.int(), severity: SEVERITIES[u.word()], message: u.text() };
+      const f = unpackFinding(u);
       mark(f.file, f.severity);
       return f;
     },
