@@ -59,11 +59,9 @@ std::string facts(const tarnel::face::Record& r) {
   return out.str();
 }
 
-Outcome run(const Row& row, tarnel::PassTwo pass_two, bool recorded = false) {
-  std::map<std::string, std::string> texts{{"main.a51", row.main}};
-  if (!row.include.empty()) texts["inc.a51"] = row.include;
-  const tarnel::SourceProvider sources("", texts, false);
-  tarnel::RunSetup setup(sources);
+// Runs `main` (with a listing when `listing`) as `setup` has it, pass 2 as
+// `pass_two` says, keeping the face's record when `recorded`.
+Outcome run_with(tarnel::RunSetup& setup, bool listing, tarnel::PassTwo pass_two, bool recorded) {
   Outcome outcome;
   setup.image = &outcome.image;
   setup.listing = &outcome.listing;
@@ -71,13 +69,21 @@ Outcome run(const Row& row, tarnel::PassTwo pass_two, bool recorded = false) {
   tarnel::face::Record record;
   if (recorded) setup.record = &record;
   std::vector<std::string_view> args{"main"};
-  if (row.listing) args.push_back("l");
+  if (listing) args.push_back("l");
   tarnel::Console console;
   outcome.status = tarnel::run_assembler(args, console, setup);
   outcome.console = console.text();
   outcome.replayed = setup.replayed;
   outcome.record = facts(record);
   return outcome;
+}
+
+Outcome run(const Row& row, tarnel::PassTwo pass_two, bool recorded = false) {
+  std::map<std::string, std::string> texts{{"main.a51", row.main}};
+  if (!row.include.empty()) texts["inc.a51"] = row.include;
+  const tarnel::SourceProvider sources("", texts, false);
+  tarnel::RunSetup setup(sources);
+  return run_with(setup, row.listing, pass_two, recorded);
 }
 
 std::string repeated(std::string_view line, int times) {
@@ -178,20 +184,8 @@ Outcome run_vanishing(const VanishRow& row, tarnel::PassTwo pass_two, bool recor
   std::map<std::string, std::string> texts{{"main.a51", row.main}};
   const tarnel::SourceProvider sources(folder.string(), texts, true);
   tarnel::RunSetup setup(sources);
-  Outcome outcome;
-  setup.image = &outcome.image;
-  setup.listing = &outcome.listing;
-  setup.pass_two = pass_two;
   setup.between_passes = [&] { std::filesystem::remove(folder / row.vanishes); };
-  tarnel::face::Record record;
-  if (recorded) setup.record = &record;
-  std::vector<std::string_view> args{"main"};
-  if (row.listing) args.push_back("l");
-  tarnel::Console console;
-  outcome.status = tarnel::run_assembler(args, console, setup);
-  outcome.console = console.text();
-  outcome.replayed = setup.replayed;
-  outcome.record = facts(record);
+  Outcome outcome = run_with(setup, row.listing, pass_two, recorded);
   std::filesystem::remove_all(folder);
   return outcome;
 }
@@ -259,24 +253,12 @@ Outcome run_changing(const ChangeRow& row, tarnel::PassTwo pass_two, bool record
   const std::map<std::string, std::string> texts;
   const tarnel::SourceProvider sources(folder.string(), texts, true);
   tarnel::RunSetup setup(sources);
-  Outcome outcome;
-  setup.image = &outcome.image;
-  setup.listing = &outcome.listing;
-  setup.pass_two = pass_two;
   if (change)
     setup.between_passes = [&] {
       std::ofstream(folder / "main.a51", std::ios::binary | std::ios::trunc) << row.main2;
       if (!row.inc.empty()) std::ofstream(folder / "inc.a51", std::ios::binary | std::ios::trunc) << row.inc2;
     };
-  tarnel::face::Record record;
-  if (recorded) setup.record = &record;
-  std::vector<std::string_view> args{"main"};
-  if (row.listing) args.push_back("l");
-  tarnel::Console console;
-  outcome.status = tarnel::run_assembler(args, console, setup);
-  outcome.console = console.text();
-  outcome.replayed = setup.replayed;
-  outcome.record = facts(record);
+  Outcome outcome = run_with(setup, row.listing, pass_two, recorded);
   std::filesystem::remove_all(folder);
   return outcome;
 }
