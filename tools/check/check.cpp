@@ -158,6 +158,7 @@ class Checker {
     errors();
     cuts();
     if (!record_.files.empty()) walk();
+    new_label_names();
     byte_order_marks();
     single_character_names();
     label_count();
@@ -199,6 +200,10 @@ class Checker {
   std::uint64_t ds_lengths_ = 0;    // bit n: one of them is n characters long (63: longer)
   std::vector<bool> has_operator_;  // by EQU: its text holds an operator
   std::vector<Finding> findings_;
+  // A reserved word defined as a label: its finding and the word; and the
+  // reserved words in the operands of statements with a syntax error.
+  std::vector<std::pair<std::size_t, std::string>> reserved_labels_;
+  std::vector<Edit> reserved_operands_;
 
   void add(int file, int line, int column, Severity severity, std::string message) {
     findings_.push_back({file, line, std::max(column, 1), severity, std::move(message)});
@@ -206,6 +211,27 @@ class Checker {
   void warn(int file, int line, int column, std::string message, std::vector<Edit> fix = {}) {
     add(file, line, column, Severity::warning, std::move(message));
     findings_.back().fix = std::move(fix);
+  }
+  // The last finding names the definition of an EQU name, or of a label.
+  void relate(const face::Equ& e) {
+    findings_.back().related.push_back({e.file, e.line, 1, "the definition of " + quoted(e.name)});
+  }
+  void relate(const face::Label& l, const char* what = "the definition of ") {
+    findings_.back().related.push_back({l.file, l.line, name_column(l.file, l.line, l.name), what + quoted(l.name)});
+  }
+  // Where `name` stands as a word on a line; 1 when it does not. (It
+  // leaves the tokens of the line being looked at alone.)
+  int name_column(int file, int line, std::string_view name) {
+    const face::Tokens& all = file_tokens(file);
+    if (line < 1 || line > static_cast<int>(all.lines.size())) return 1;
+    const face::LineTokens& lt = all.lines[static_cast<std::size_t>(line - 1)];
+    for (int k = lt.first; k < lt.first + lt.count; ++k) {
+      const face::Token& token = all.tokens[static_cast<std::size_t>(k)];
+      if (token.kind == face::TokenKind::name && token.line == line &&
+          face::token_text(text(file), token) == name)
+        return token.column;
+    }
+    return 1;
   }
   const face::Text& text(int file) const {
     return file >= 0 && file < static_cast<int>(record_.texts.size()) ? record_.texts[static_cast<std::size_t>(file)]
@@ -284,10 +310,85 @@ class Checker {
   // ---- the assembler's messages
 
   void errors() {
-    for (const auto& d : record_.diagnostics) add(d.file, d.line, d.column, Severity::error, d.message);
+    for (const auto& d : record_.diagnostics) {
+      add(d.file, d.line, d.column, Severity::error, d.message);
+      findings_.back().code = d.code;
+      if (d.code == face::Code::redefined) first_definitions(d);
+      if (d.code == face::Code::phase_error) size_changes(d);
+    }
     if (!record_.stopped.empty()) {
       const int file = record_.files.empty() ? -1 : 0;
       add(file, 1, 1, Severity::error, record_.stopped);
+      findings_.back().code = record_.stopped_code;
+    }
+  }
+
+  // "symbol redefined" at a line: the first definition of each name that
+  // the line defines again.
+  void first_definitions(const face::Diagnostic& d) {
+    for (const face::Label& l : record_.labels) {
+      if (l.file != d.file || l.line != d.line) continue;
+      auto first = labels_.find(l.name);
+      if (first == labels_.end()) continue;
+      const face::Label& was = record_.labels[static_cast<std::size_t>(first->second)];
+      if (&was != &l) relate(was, "the first definition of ");
+    }
+  }
+
+  // A phase error at a label: the last label whose address both passes
+  // agree on, and the statements after it (in its file, up to the label)
+  // whose size or place pass 1 may have taken otherwise: ORG, DS, DATA and
+  // the jumps that pick their length naming a label (0 in pass 1), and any
+  // statement naming an EQU name defined below it.
+  void size_changes(const face::Diagnostic& d) {
+    int at = -1;
+    for (std::size_t i = 0; i < record_.labels.size() && at < 0; ++i)
+      if (record_.labels[i].file == d.file && record_.labels[i].line == d.line) at = static_cast<int>(i);
+    int from = 1;
+    if (at > 0) {
+      const face::Label& agreed = record_.labels[static_cast<std::size_t>(at - 1)];
+      relate(agreed, "both passes agree on the address of ");
+      if (agreed.file == d.file && agreed.line <= d.line) from = agreed.line;
+    }
+    constexpr int kMostLines = 4000;  // a window that long is not searched
+    constexpr std::size_t kMostShown = 8;
+    if (d.line - from > kMostLines) return;
+    for (int line = from; line < d.line && findings_.back().related.size() < kMostShown; ++line) {
+      const std::vector<Token>& tokens = tokens_of(d.file, line);
+      const std::size_t head = statement_head(tokens);
+      if (head >= tokens.size()) continue;
+      const std::string word = lower(tokens[head].text);
+      const bool moves = word == "org" || word == "ds" || word == "data" || word == "jmp" || word == "call";
+      for (std::size_t k = head + 1; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        if (t.kind != Token::word || face::find_word(t.text)) continue;
+        const face::Equ* e = equ_named(t.text);
+        std::string why;
+        if (e && (e->file != d.file || e->line > line))
+          why = quoted(t.text) + " is defined by EQU below: pass 1 reads it as written, pass 2 as " + quoted(e->text);
+        else if (!e && moves && labels_.count(std::string(t.text)))
+          why = quoted(t.text) + " is a label, 0 in pass 1: this statement's size or place may differ in pass 2";
+        if (why.empty()) continue;
+        findings_.back().related.push_back({d.file, line, t.column, why});
+        break;
+      }
+    }
+  }
+
+  // A reserved word defined as a label gets a new name: the word and '_'
+  // (then a number, until the name is free), at its definition and where
+  // its statements' operands name it.
+  void new_label_names() {
+    for (const auto& [index, word] : reserved_labels_) {
+      std::string name = word + "_";
+      for (int n = 1; n < 100 && (labels_.count(name) || first_equ_.count(name)); ++n) name = word + "_" + std::to_string(n);
+      Finding& f = findings_[index];
+      std::vector<Edit> edits{{f.file, f.line, f.column, static_cast<int>(word.size()), name}};
+      std::set<std::tuple<int, int, int>> seen{{f.file, f.line, f.column}};  // a file read twice: its uses once
+      for (const Edit& use : reserved_operands_)
+        if (use.text == word && seen.insert({use.file, use.line, use.column}).second)
+          edits.push_back({use.file, use.line, use.column, use.length, name});
+      f.choices.push_back({"rename the label to " + name, std::move(edits)});
     }
   }
 
@@ -441,12 +542,14 @@ class Checker {
       std::size_t end = i;
       while (end < t.text.size() && is_name_char(t.text[end])) ++end;
       const std::string_view word = t.text.substr(i, end - i);
-      if (const face::Equ* e = replacing(word, order, last_pass))
+      if (const face::Equ* e = replacing(word, order, last_pass)) {
         warn(v.file, v.line, base + static_cast<int>(i),
              quoted(word) + " inside this string is the EQU name defined at " + place(e->file, e->line) +
                  ": tarnel replaces it by its text " + quoted(e->text) +
                  " there too, which changes the string's bytes; rename the EQU name, or write the string in "
                  "pieces around the word");
+        relate(*e);
+      }
       i = end;
     }
   }
@@ -489,7 +592,8 @@ class Checker {
              quoted(t.text) +
                  " is read as a label, not as a number, wherever this text is put: a hexadecimal "
                  "number must start with a digit; write 0" +
-                 std::string(t.text));
+                 std::string(t.text),
+             {{v.file, v.line, column, 0, "0"}});
       auto it = first_equ_.find(std::string(t.text));
       if (it == first_equ_.end() || equ_order_[static_cast<std::size_t>(it->second)] <= order) continue;
       const face::Equ& e = record_.equs[static_cast<std::size_t>(it->second)];
@@ -497,6 +601,7 @@ class Checker {
            quoted(t.text) + " is defined by EQU below, at " + place(e.file, e.line) +
                ": tarnel records this text with the word as written and never replaces it where the text is put; "
                "move that definition above this one");
+      relate(e);
     }
   }
 
@@ -521,7 +626,13 @@ class Checker {
         directive_case(v, t);
       }
     }
-    if (head < tokens.size() && has_message(v.file, v.line, {face::Code::syntax_error})) broken_statement(v, tokens, head);
+    if (head < tokens.size() && has_message(v.file, v.line, {face::Code::syntax_error})) {
+      broken_statement(v, tokens, head);
+      for (std::size_t k = head + 1; k < tokens.size(); ++k)
+        if (tokens[k].kind == Token::word && face::find_word(tokens[k].text))
+          reserved_operands_.push_back({v.file, v.line, tokens[k].column, static_cast<int>(tokens[k].text.size()),
+                                        std::string(tokens[k].text)});
+    }
     if (continued) return;
     jump_to_data(v, tokens, head);
     if (tokens.size() >= 2 && tokens[0].kind == Token::word && face::find_word(tokens[0].text) &&
@@ -530,6 +641,7 @@ class Checker {
       warn(v.file, v.line, tokens[0].column,
            quoted(tokens[0].text) + " is " + what_word_is(*word) +
                ", a reserved word, and cannot name a label: tarnel reports a syntax error; choose another name");
+      reserved_labels_.push_back({findings_.size() - 1, std::string(tokens[0].text)});
     }
   }
 
@@ -552,6 +664,7 @@ class Checker {
              quoted(name) + " is used above its EQU definition at " + place(e.file, e.line) +
                  ": tarnel's pass 1 reads it as written, pass 2 as " + quoted(e.text) +
                  ", so the two passes can disagree on addresses; move the definition above its first use");
+        relate(e);
       }
       return;
     }
@@ -571,7 +684,9 @@ class Checker {
       const face::Label& l = record_.labels[static_cast<std::size_t>(other_case->second)];
       warn(v.file, v.line, t.column,
            quoted(name) + " is not defined, but " + quoted(l.name) + " is, at " + place(l.file, l.line) +
-               ": tarnel's labels are case-sensitive, so this one is unknown; write " + l.name);
+               ": tarnel's labels are case-sensitive, so this one is unknown; write " + l.name,
+           {{v.file, v.line, t.column, static_cast<int>(name.size()), l.name}});
+      relate(l);
       return;
     }
     for (const auto& e : record_.equs)
@@ -579,13 +694,16 @@ class Checker {
         warn(v.file, v.line, t.column,
              quoted(name) + " is not replaced: the EQU name defined at " + place(e.file, e.line) + " is " +
                  quoted(e.name) + ", and names are case-sensitive, so tarnel reads this word as a label; write " +
-                 e.name);
+                 e.name,
+             {{v.file, v.line, t.column, static_cast<int>(name.size()), e.name}});
+        relate(e);
         return;
       }
     if (is_hex_without_digit(name)) {
       warn(v.file, v.line, t.column,
            quoted(name) +
-               " is read as a label, not as a number: a hexadecimal number must start with a digit; write 0" + name);
+               " is read as a label, not as a number: a hexadecimal number must start with a digit; write 0" + name,
+           {{v.file, v.line, t.column, 0, "0"}});
     }
   }
 
@@ -717,6 +835,7 @@ class Checker {
              hex_byte(l.value & 0xFF) + "), not of code: tarnel " + (lower(mnemonic).find("call") != std::string::npos ? "calls" : "jumps to") +
              " code address " + (std::isdigit(static_cast<unsigned char>(address[0])) ? "" : "0") + address +
              " without a message; name a code label");
+    relate(l);
   }
 
   // The tokens of each EQU text, read on their own, once.
@@ -804,6 +923,7 @@ class Checker {
              "), which tarnel puts in as written: it reads " + spelled(written) + " = " + number(*is) + ", not " +
              spelled(meant) + " = " + number(*would) + "; write the definition's text in parentheses",
          std::move(fix));
+    relate(e);
   }
 
   // ---- traps of the whole program
@@ -872,6 +992,7 @@ class Checker {
       warn(l.file, l.line, column,
            quoted(l.name) + " is defined first at " + place(was.file, was.line) +
                ": tarnel reports \"symbol redefined\" for this one and would keep the first; rename one of them");
+      relate(was, "the first definition of ");
     }
   }
 
@@ -987,7 +1108,8 @@ class Checker {
     warn(v.file, v.line, t.column,
          quoted(t.text) +
              " is not a directive: only '.include' in lower case is, so tarnel reports an unknown directive and "
-             "reads no file; write .include");
+             "reads no file; write .include",
+         {{v.file, v.line, t.column, static_cast<int>(t.text.size()), ".include"}});
   }
 
   // A statement with a syntax error: an unknown mnemonic, or an operand form
@@ -1023,7 +1145,8 @@ class Checker {
            quoted(name) +
                " is not an instruction: tarnel reads it as a label without its colon and reports a "
                "syntax error; write " +
-               name + ":");
+               name + ":",
+           {{v.file, v.line, t.column + static_cast<int>(name.size()), 0, ":"}});
       return;
     }
     std::string message = quoted(name) +
@@ -1032,6 +1155,12 @@ class Checker {
     const std::vector<std::string> near = nearest_mnemonics(name);
     if (!near.empty()) message += "; did you mean " + joined(near, " or ") + "?";
     warn(v.file, v.line, t.column, message);
+    const bool lower_case = std::islower(static_cast<unsigned char>(name[0])) != 0;
+    for (const std::string& m : near) {
+      const std::string written = lower_case ? lower(m) : m;
+      findings_.back().choices.push_back(
+          {"write " + written, {{v.file, v.line, t.column, static_cast<int>(name.size()), written}}});
+    }
   }
 
   void missing_form(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {

@@ -23,6 +23,21 @@ struct Edit {
   std::string text;
 };
 
+/// A fix offered as one of several: a few words on what it does
+/// ("write MOV"), and its edits.
+struct Choice {
+  std::string title;
+  std::vector<Edit> edits;
+};
+
+/// A place that a finding names beside its own, and what is there.
+struct Related {
+  int file;
+  int line;    // 1-based
+  int column;  // 1-based; 1 when no better one is known
+  std::string message;
+};
+
 /// One finding at a place of the raw text the user edits.
 struct Finding {
   int file;    // the index in the run's Record::files
@@ -33,6 +48,14 @@ struct Finding {
   /// The edits that mend it, where the message states a plain fix; empty
   /// when there is none.
   std::vector<Edit> fix = {};
+  /// Fixes that the message offers as guesses (the nearest mnemonics, a
+  /// new name for a label), each complete on its own, nearest first.
+  std::vector<Choice> choices = {};
+  /// The assembler's code of an error (Code::none for a warning).
+  face::Code code = face::Code::none;
+  /// Other places the message is about: the first definition of a name
+  /// defined again, the EQU definition behind a trap.
+  std::vector<Related> related = {};
 };
 
 /// The findings of a recorded run, in order of file, line and column; a
