@@ -97,22 +97,6 @@ std::string what_word_is(const face::Word& word) {
   return name;
 }
 
-// Edit distance (insertions, deletions, substitutions, swaps of two
-// neighbours), for the nearest mnemonics.
-int distance(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size(), m = b.size();
-  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-  for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
-  for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
-  for (std::size_t i = 1; i <= n; ++i)
-    for (std::size_t j = 1; j <= m; ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-    }
-  return d[n][m];
-}
-
 // The mnemonics nearest to `word`, two edits away at most.
 std::vector<std::string> nearest_mnemonics(std::string_view word) {
   const std::string w = lower(word);
@@ -120,7 +104,7 @@ std::vector<std::string> nearest_mnemonics(std::string_view word) {
   std::vector<std::string> found;
   for (const face::Word& m : face::reserved_words()) {
     if (m.kind != face::WordKind::mnemonic) continue;
-    const int d = distance(w, m.text);
+    const int d = edit_distance(w, m.text);
     if (d < best) best = d, found.clear();
     if (d == best) found.push_back(upper(m.text));
   }
@@ -1203,6 +1187,20 @@ std::vector<Finding> errors(const face::Result& result, const face::Sources& sou
   face::Result reread = result;
   face::read_texts(reread.record, sources);
   return Checker(reread).errors_only();
+}
+
+int edit_distance(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+  for (std::size_t i = 0; i <= n; ++i) d[i][0] = static_cast<int>(i);
+  for (std::size_t j = 0; j <= m; ++j) d[0][j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= n; ++i)
+    for (std::size_t j = 1; j <= m; ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[n][m];
 }
 
 std::string format(const face::Result& result, const Finding& finding) {

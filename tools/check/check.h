@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/face.h"
@@ -70,6 +71,11 @@ std::vector<Finding> check(const face::Result& result, const face::Sources& sour
 /// that stopped the run), in the same order: what a tool that shows no
 /// warnings needs, without walking the sources.
 std::vector<Finding> errors(const face::Result& result, const face::Sources& sources);
+
+/// The edit distance of two words: insertions, deletions, substitutions
+/// and swaps of two neighbours, each one edit (the nearest mnemonics, the
+/// nearest names).
+int edit_distance(std::string_view a, std::string_view b);
 
 /// "file:line:column: error: message" as compilers write it, with the
 /// file's name as the assembler names it, its control characters and the

@@ -64,6 +64,7 @@ struct Note {
   Place place;
   Severity severity;
   std::string message;
+  int finding = -1;  // the index of the checker's finding it shows (Program::findings)
 };
 
 /// What the word or line at a position is, in a few lines of text.
@@ -95,6 +96,12 @@ struct Edit {
   std::string text;
 };
 
+/// A label's name where it is defined, and how many places name it.
+struct LabelCount {
+  Place name;
+  int references;
+};
+
 /// A request that cannot be carried out, and why, in a sentence.
 struct Refusal {
   std::string why;
@@ -117,6 +124,24 @@ class Program {
   /// The assembler's errors and the checker's warnings, by file, line and
   /// column; each on the word it names, or the code of its line.
   std::vector<Note> notes() const;
+  /// The checker's findings that the notes show.
+  const std::vector<check::Finding>& findings() const { return findings_; }
+  /// The path of a file of the record (face::Record::files).
+  const std::string& path_of_record(int record_file) const {
+    return files_[static_cast<std::size_t>(file_of_record(record_file))].path;
+  }
+  /// The tokens of the file at `path`, as the assembler's scanner reads it;
+  /// null for a file that is not in the program.
+  const face::Tokens* tokens_at(const std::string& path) const {
+    const int file = file_index(path);
+    return file < 0 ? nullptr : &tokens(file);
+  }
+  /// How many places name the label `label` (an index of Record::labels),
+  /// its definition left out, as references() finds them (lens.cpp).
+  int reference_count(int label) const;
+  /// Each label that `path` defines (a name's first definition, and every
+  /// local label), with that count (lens.cpp).
+  std::vector<LabelCount> label_counts(const std::string& path) const;
 
   std::optional<Hover> hover(const std::string& path, int line, int column) const;
   std::vector<Place> definition(const std::string& path, int line, int column) const;

@@ -11,6 +11,8 @@
 #include <unordered_set>
 
 #include "check/check.h"
+#include "lsp/actions.h"
+#include "lsp/listing.h"
 #include "lsp/uri.h"
 
 namespace tarnel::lsp {
@@ -217,12 +219,16 @@ void Server::dispatch(const json& message) {
       {"textDocument/rename", &Server::rename},
       {"textDocument/documentSymbol", &Server::document_symbol},
       {"textDocument/completion", &Server::completion},
+      {"textDocument/codeAction", &Server::code_action},
+      {"textDocument/inlayHint", &Server::inlay_hint},
+      {"textDocument/codeLens", &Server::code_lens},
   };
   static const std::map<std::string, Notification, std::less<>> notifications = {
       {"textDocument/didOpen", &Server::did_open},
       {"textDocument/didChange", &Server::did_change},
       {"textDocument/didSave", &Server::did_save},
       {"textDocument/didClose", &Server::did_close},
+      {"workspace/didChangeConfiguration", &Server::did_change_configuration},
   };
 
   try {
@@ -281,6 +287,11 @@ json Server::initialize(const json& params) {
           member(params, {"capabilities", "textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"}))
     hierarchical_symbols_ = h->is_boolean() && h->get<bool>();
 
+  if (const json* related = member(params, {"capabilities", "textDocument", "publishDiagnostics", "relatedInformation"}))
+    related_information_ = related->is_boolean() && related->get<bool>();
+  if (const json* bytes = member(params, {"initializationOptions", "inlayHints", "bytes"}))
+    hint_bytes_ = bytes->is_boolean() && bytes->get<bool>();
+
   if (auto uri = string_at(params, {"rootUri"}))
     root_ = path_of_uri(*uri);
   else if (auto path = string_at(params, {"rootPath"}); path && !path->empty() && (*path)[0] == '/')
@@ -303,6 +314,9 @@ json Server::initialize(const json& params) {
       {"referencesProvider", true},
       {"documentSymbolProvider", true},
       {"completionProvider", {{"resolveProvider", false}}},
+      {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+      {"inlayHintProvider", true},
+      {"codeLensProvider", {{"resolveProvider", false}}},
   };
   const json* prepare = member(params, {"capabilities", "textDocument", "rename", "prepareSupport"});
   capabilities["renameProvider"] =
@@ -630,11 +644,7 @@ void Server::publish() {
     auto last = published_.find(uri);
     if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
     json diagnostics = json::array();
-    for (const Note* note : file.notes)
-      diagnostics.push_back({{"range", range_of(*file.program, note->place)},
-                             {"severity", note->severity == Severity::error ? 1 : 2},
-                             {"source", "tarnel"},
-                             {"message", note->message}});
+    for (const Note* note : file.notes) diagnostics.push_back(diagnostic_of(*file.program, *note));
     json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
     notify("textDocument/publishDiagnostics", std::move(params));
@@ -789,6 +799,94 @@ json Server::completion(const json& params) {
     for (const Completion& c : at->program->completions(at->path, at->line, at->column))
       items.push_back({{"label", c.text}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
   return {{"isIncomplete", false}, {"items", std::move(items)}};
+}
+
+// ---------------------------------------------------------------------------
+// Code actions, codes and related places, inlay hints, code lens
+// (lsp/actions.h, lsp/listing.h, Program::label_counts).
+
+json Server::diagnostic_of(const Program& program, const Note& note) const {
+  json diagnostic = {{"range", range_of(program, note.place)},
+                     {"severity", note.severity == Severity::error ? 1 : 2},
+                     {"source", "tarnel"},
+                     {"message", note.message}};
+  const auto& findings = program.findings();
+  if (note.finding >= 0 && note.finding < static_cast<int>(findings.size()))
+    if (const std::string_view code = code_name(findings[static_cast<std::size_t>(note.finding)].code); !code.empty())
+      diagnostic["code"] = code;
+  if (related_information_) {
+    json places = json::array();
+    for (const Related& r : related(program, note))
+      places.push_back({{"location", location_of(program, r.place)}, {"message", r.message}});
+    if (!places.empty()) diagnostic["relatedInformation"] = std::move(places);
+  }
+  return diagnostic;
+}
+
+// Quick fixes of the notes on the lines of the range, unless `only` asks
+// for other kinds.
+json Server::code_action(const json& params) {
+  json actions = json::array();
+  if (const json* only = member(params, {"context", "only"}); only && only->is_array()) {
+    bool wanted = false;
+    for (const json& kind : *only)
+      if (kind.is_string()) wanted |= kind == "quickfix" || kind == "";
+    if (!wanted) return actions;
+  }
+  const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
+  if (!path) return actions;
+  const Position start = position_from(params.at("range").at("start"));
+  const Position end = position_from(params.at("range").at("end"));
+  const auto program = program_of(*path);
+  const std::vector<Note> notes = program->notes();
+  for (const Fix& fix : fixes(*program, notes, *path, start.line, end.line)) {
+    json changes = json::object();
+    for (const Edit& edit : fix.edits) {
+      json& edits = changes[uri_of(edit.place.path)];
+      if (edits.is_null()) edits = json::array();
+      edits.push_back({{"range", range_of(*program, edit.place)}, {"newText", edit.text}});
+    }
+    json action = {{"title", fix.title},
+                   {"kind", "quickfix"},
+                   {"diagnostics", json::array({diagnostic_of(*program, notes[static_cast<std::size_t>(fix.note)])})},
+                   {"edit", {{"changes", std::move(changes)}}}};
+    if (fix.preferred) action["isPreferred"] = true;
+    actions.push_back(std::move(action));
+  }
+  return actions;
+}
+
+json Server::inlay_hint(const json& params) {
+  json hints = json::array();
+  const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
+  if (!path) return hints;
+  const Position start = position_from(params.at("range").at("start"));
+  const Position end = position_from(params.at("range").at("end"));
+  const auto program = program_of(*path);
+  for (const LineHint& hint : line_hints(*program, *path, start.line, end.line, hint_bytes_))
+    hints.push_back({{"position", {{"line", hint.line}, {"character", 0}}},
+                     {"label", hint.text},
+                     {"paddingRight", true}});
+  return hints;
+}
+
+json Server::code_lens(const json& params) {
+  json lenses = json::array();
+  const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
+  if (!path) return lenses;
+  const auto program = program_of(*path);
+  for (const LabelCount& count : program->label_counts(*path)) {
+    const std::string title = std::to_string(count.references) + (count.references == 1 ? " reference" : " references");
+    // A count to read: no command runs when it is chosen.
+    lenses.push_back({{"range", range_of(*program, count.name)}, {"command", {{"title", title}, {"command", ""}}}});
+  }
+  return lenses;
+}
+
+// The settings under "tarnel": inlayHints.bytes.
+void Server::did_change_configuration(const json& params) {
+  if (const json* bytes = member(params, {"settings", "tarnel", "inlayHints", "bytes"}))
+    hint_bytes_ = bytes->is_boolean() && bytes->get<bool>();
 }
 
 }  // namespace tarnel::lsp

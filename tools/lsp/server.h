@@ -106,6 +106,11 @@ class Server {
   nlohmann::json rename(const nlohmann::json& params);
   nlohmann::json document_symbol(const nlohmann::json& params);
   nlohmann::json completion(const nlohmann::json& params);
+  nlohmann::json code_action(const nlohmann::json& params);
+  nlohmann::json inlay_hint(const nlohmann::json& params);
+  nlohmann::json code_lens(const nlohmann::json& params);
+  void did_change_configuration(const nlohmann::json& params);
+  nlohmann::json diagnostic_of(const Program& program, const Note& note) const;
 
   // The workspace: its .a51 files, what each one's run reads, and the
   // main file of each open document.
@@ -144,6 +149,8 @@ class Server {
   bool exited_ = false;
   Encoding encoding_ = Encoding::utf16;
   bool hierarchical_symbols_ = false;
+  bool related_information_ = false;  // the client shows a diagnostic's relatedInformation
+  bool hint_bytes_ = false;           // the inlay hints show the bytes beside the address
   std::optional<std::string> root_;
   std::optional<std::string> main_option_;
 

@@ -235,7 +235,7 @@ TEST(Server, AnswersPositionsOutOfRangeWithNothing) {
   EXPECT_EQ(s.request("textDocument/hover", Session::at(kMain, -1, 0))["result"], nullptr);
   EXPECT_EQ(s.request("textDocument/definition", Session::at(kMain, 2147483647, 2147483647))["result"], json::array());
   EXPECT_EQ(s.request("textDocument/hover", Session::at(kMain, 0, 99))["result"]["contents"]["value"],
-            "label loop = 0000h, a code address\ndefined in main.a51, line 1");  // the end of the line
+            "label loop = 0000h, a code address\ndefined in main.a51, line 1\n1 reference");  // the end of the line
   EXPECT_EQ(s.request("textDocument/references", Session::at("untitled:1", 0, 0))["result"], json::array());
   EXPECT_EQ(s.request("textDocument/hover", Session::at("file:///nowhere/x.a51", 0, 0))["result"], nullptr);
   EXPECT_EQ(s.request("textDocument/rename", {{"textDocument", {{"uri", "file:///nowhere/x.a51"}}},
