@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <tuple>
 
 namespace tarnel::lsp {
 namespace {
@@ -37,10 +38,16 @@ std::string title_of(const std::string& message) {
   return message.substr(at + 2);
 }
 
-// A name is nearer the fewer edits it is away; each name at most a third of
-// its letters away (one edit for a name of up to five letters), and never
-// two edits away from a word of two letters or fewer.
+// A name is nearer the fewer edits it is away, letter case aside (then as
+// written); at most a third of the word's letters away, one edit at least
+// and three at most.
 int bound_for(std::string_view word) { return std::clamp(static_cast<int>(word.size()) / 3, 1, 3); }
+
+std::string lower(std::string_view word) {
+  std::string out(word);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
 
 bool is_label_like(std::string_view name) {
   if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) return false;
@@ -57,17 +64,20 @@ std::vector<std::string> nearest_names(const Program& program, std::string_view 
   for (const face::Equ& equ : record.equs)
     if (is_label_like(equ.name)) names.insert(equ.name);
   const int bound = bound_for(word);
-  std::vector<std::pair<int, std::string>> near;
+  const std::string folded = lower(word);
+  std::vector<std::tuple<int, int, std::string>> near;  // edits in any letter case, then as written
   for (const std::string& name : names) {
     if (name == word) continue;
     const int length_gap = std::abs(static_cast<int>(name.size()) - static_cast<int>(word.size()));
     if (length_gap > bound) continue;  // too far without counting
-    const int d = check::edit_distance(word, name);
-    if (d <= bound) near.emplace_back(d, name);
+    const int d = check::edit_distance(folded, lower(name));
+    if (d <= bound) near.emplace_back(d, check::edit_distance(word, name), name);
   }
-  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+  });
   std::vector<std::string> found;
-  for (std::size_t i = 0; i < near.size() && i < most; ++i) found.push_back(near[i].second);
+  for (std::size_t i = 0; i < near.size() && i < most; ++i) found.push_back(std::get<2>(near[i]));
   return found;
 }
 
