@@ -1116,11 +1116,17 @@ class Checker {
     const Token& t = tokens[head];
     const std::string name(t.text);
     if (head + 1 < tokens.size() && lower(tokens[head + 1].text) == "equ") {
-      if (t.column > 1 || head > 0)
+      if (t.column > 1 || head > 0) {
+        const std::string_view before = raw(v.file, v.line).substr(0, static_cast<std::size_t>(t.column - 1));
+        std::vector<Edit> fix;
+        if (head == 0 && before.find_first_not_of(" \t") == std::string_view::npos)
+          fix.push_back({v.file, v.line, 1, t.column - 1, ""});
         warn(v.file, v.line, 1,
              "an EQU definition must start in the first column: tarnel reads this line as a statement and reports "
              "a syntax error; remove the blanks before " +
-                 name);
+                 name,
+             std::move(fix));
+      }
       return;
     }
     const face::Word* next = head + 1 < tokens.size() ? face::find_word(tokens[head + 1].text) : nullptr;

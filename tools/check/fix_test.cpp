@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"include_in_capitals", ".INCLUDE \"defs.inc\"\n mov a,#K\n", "not a directive",
                 ".include \"defs.inc\"\n mov a,#K\n", "\x74\x05"},
         FixCase{"label_without_its_colon", "loop nop\n sjmp loop\n", "syntax error; write loop:",
-                "loop: nop\n sjmp loop\n", std::string("\x00\x80\xFD", 3)}),
+                "loop: nop\n sjmp loop\n", std::string("\x00\x80\xFD", 3)},
+        FixCase{"equ_after_blanks", "  \tTEN EQU 10\n mov a,#TEN\n", "must start in the first column",
+                "TEN EQU 10\n mov a,#TEN\n", "\x74\x0A"}),
     [](const testing::TestParamInfo<FixCase>& info) { return info.param.name; });
 
 // The fixes offered as guesses: the first one applied takes its warning
