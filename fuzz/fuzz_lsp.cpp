@@ -26,7 +26,8 @@ constexpr std::string_view kSeparator = "\n%%\n";
 constexpr const char* kInitialize =
     R"({"jsonrpc":"2.0","id":"fuzz","method":"initialize","params":{"rootUri":"file:///f",)"
     R"("capabilities":{"textDocument":{"rename":{"prepareSupport":true},)"
-    R"("documentSymbol":{"hierarchicalDocumentSymbolSupport":true}}}}})";
+    R"("documentSymbol":{"hierarchicalDocumentSymbolSupport":true},)"
+    R"("publishDiagnostics":{"relatedInformation":true}}}}})";
 
 [[noreturn]] void fail(const char* what, const std::string& message) {
   std::fprintf(stderr, "fuzz_lsp: %s: %.500s\n", what, message.c_str());

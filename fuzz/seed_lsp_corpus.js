@@ -45,6 +45,13 @@ for (const name of fs.readdirSync(examples).filter((f) => f.endsWith('.a51')).so
     }
   }
   request('textDocument/documentSymbol', { textDocument: doc });
+  // Quick fixes, address hints and label counts over the whole file.
+  const all = { start: { line: 0, character: 0 }, end: { line: lines.length, character: 0 } };
+  request('textDocument/codeAction', { textDocument: doc, range: all, context: { diagnostics: [] } });
+  request('textDocument/inlayHint', { textDocument: doc, range: all });
+  request('textDocument/codeLens', { textDocument: doc });
+  notify('workspace/didChangeConfiguration', { settings: { tarnel: { inlayHints: { bytes: true } } } });
+  request('textDocument/inlayHint', { textDocument: doc, range: all });
   const line = code.length ? code[code.length >> 1][1] : 0;
   const range = (a, b) => ({ start: { line, character: a }, end: { line, character: b } });
   notify('textDocument/didChange', { textDocument: { uri, version: 2 }, contentChanges: [{ range: range(0, 0), text: 'FOO ' }] });

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"nearest_mnemonic", "  MOVV A,#1\n", "did you mean", "write MOV", false, "  MOV A,#1\n"},
         FixCase{"nearest_defined_name_of_an_unknown_label", "start: NOP\n  LJMP strat\n", "unknown label",
                 "write start", false, "start: NOP\n  LJMP start\n"},
+        FixCase{"equ_after_blanks", "  TEN EQU 10\n  MOV A,#TEN\n", "must start in the first column",
+                "remove the blanks before TEN", true, "TEN EQU 10\n  MOV A,#TEN\n"},
         FixCase{"equ_text_in_parentheses", "SIZE EQU 8+2\n  MOV A,#SIZE*2\n", "stands for the text",
                 "write the definition's text in parentheses", true, "SIZE EQU (8+2)\n  MOV A,#SIZE*2\n"}),
     [](const ::testing::TestParamInfo<FixCase>& info) { return info.param.name; });
@@ -327,6 +329,29 @@ TEST(CodeLens, CountsEachLabelsReferences) {
   const json hover = s.request("textDocument/hover", Session::at(kMain, 5, 14));
   EXPECT_EQ(hover["result"]["contents"]["value"],
             "label start = 0003h, a code address\ndefined in main.a51, line 2\n2 references");
+}
+
+// Ranges past the text, files of no program, odd contexts: answers, never
+// a crash.
+TEST(NewRequests, AnswerOddParamsWithNothingOrAnError) {
+  Session s;
+  start(s, "  MOV A,#FFh\nloop: SJMP loop\n");
+  const json far = {{"start", {{"line", -5}, {"character", -1}}}, {"end", {{"line", 2147483647}, {"character", 99}}}};
+  for (const char* uri : {kMain, "file:///w/none.a51", "untitled:1"}) {
+    const json document = {{"uri", uri}};
+    for (const json& context : {json::object(), json{{"only", "quickfix"}}, json{{"only", json::array({1, nullptr})}}}) {
+      const json answer = s.request("textDocument/codeAction",
+                                    {{"textDocument", document}, {"range", far}, {"context", context}});
+      EXPECT_TRUE(answer["result"].is_array()) << answer.dump();
+    }
+    EXPECT_TRUE(s.request("textDocument/inlayHint", {{"textDocument", document}, {"range", far}})["result"].is_array());
+    EXPECT_TRUE(s.request("textDocument/codeLens", {{"textDocument", document}})["result"].is_array());
+  }
+  EXPECT_TRUE(s.request("textDocument/inlayHint", {{"textDocument", {{"uri", kMain}}}}).contains("error"));
+  EXPECT_TRUE(s.request("textDocument/codeAction", {{"textDocument", {{"uri", kMain}}}}).contains("error"));
+  s.notify("workspace/didChangeConfiguration", {{"settings", nullptr}});
+  s.notify("workspace/didChangeConfiguration", json::object());
+  EXPECT_EQ(hints_of(s, 0, 5), (std::vector<std::string>{"0 0000", "1 0002"}));
 }
 
 TEST(Capabilities, NameTheNewProviders) {
