@@ -188,6 +188,8 @@ class Checker {
   // reserved words in the operands of statements with a syntax error.
   std::vector<std::pair<std::size_t, std::string>> reserved_labels_;
   std::vector<Edit> reserved_operands_;
+  // The labels defined at each line, when a "symbol redefined" asks.
+  std::optional<std::map<std::pair<int, int>, std::vector<int>>> labels_at_;
 
   void add(int file, int line, int column, Severity severity, std::string message) {
     findings_.push_back({file, line, std::max(column, 1), severity, std::move(message)});
@@ -309,13 +311,22 @@ class Checker {
 
   // "symbol redefined" at a line: the first definition of each name that
   // the line defines again.
+  // Each name once, however often the line was read.
   void first_definitions(const face::Diagnostic& d) {
-    for (const face::Label& l : record_.labels) {
-      if (l.file != d.file || l.line != d.line) continue;
-      auto first = labels_.find(l.name);
-      if (first == labels_.end()) continue;
+    if (!labels_at_) {
+      labels_at_.emplace();
+      for (std::size_t i = 0; i < record_.labels.size(); ++i)
+        (*labels_at_)[{record_.labels[i].file, record_.labels[i].line}].push_back(static_cast<int>(i));
+    }
+    auto here = labels_at_->find({d.file, d.line});
+    if (here == labels_at_->end()) return;
+    std::set<int> named;  // the first definitions named already
+    for (const int i : here->second) {
+      auto first = labels_.find(record_.labels[static_cast<std::size_t>(i)].name);
+      if (first == labels_.end() || first->second == i || !named.insert(first->second).second) continue;
       const face::Label& was = record_.labels[static_cast<std::size_t>(first->second)];
-      if (&was != &l) relate(was, "the first definition of ");
+      if (was.file != d.file || was.line != d.line)  // not the same line read again
+        relate(was, "the first definition of ");
     }
   }
 

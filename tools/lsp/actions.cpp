@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -56,13 +57,20 @@ bool is_label_like(std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string> nearest_names(const Program& program, std::string_view word, std::size_t most) {
+namespace {
+
+// The labels and EQU names a program defines, each once, in order.
+std::set<std::string> defined_names(const Program& program) {
   const face::Record& record = program.result().record;
   std::set<std::string> names;
   for (const face::Label& label : record.labels)
     if (label.kind != face::LabelKind::local) names.insert(label.name);
   for (const face::Equ& equ : record.equs)
     if (is_label_like(equ.name)) names.insert(equ.name);
+  return names;
+}
+
+std::vector<std::string> nearest_of(const std::set<std::string>& names, std::string_view word, std::size_t most) {
   const int bound = bound_for(word);
   const std::string folded = lower(word);
   std::vector<std::tuple<int, int, std::string>> near;  // edits in any letter case, then as written
@@ -81,10 +89,17 @@ std::vector<std::string> nearest_names(const Program& program, std::string_view 
   return found;
 }
 
+}  // namespace
+
+std::vector<std::string> nearest_names(const Program& program, std::string_view word, std::size_t most) {
+  return nearest_of(defined_names(program), word, most);
+}
+
 std::vector<Fix> fixes(const Program& program, const std::vector<Note>& notes, const std::string& path, int first,
                        int last) {
   std::vector<Fix> out;
   const auto& findings = program.findings();
+  std::optional<std::set<std::string>> names;  // found when an unknown label asks
   for (std::size_t n = 0; n < notes.size(); ++n) {
     const Note& note = notes[n];
     if (note.place.path != path || note.place.at.line < first || note.place.at.line > last) continue;
@@ -100,7 +115,8 @@ std::vector<Fix> fixes(const Program& program, const std::vector<Note>& notes, c
       const std::string word(text->line(note.place.at.line)
                                  .substr(static_cast<std::size_t>(note.place.at.begin),
                                          static_cast<std::size_t>(note.place.at.end - note.place.at.begin)));
-      for (const std::string& name : nearest_names(program, word))
+      if (!names) names = defined_names(program);
+      for (const std::string& name : nearest_of(*names, word, 5))
         out.push_back({"write " + name, index, false, {{note.place, name}}});
     }
   }

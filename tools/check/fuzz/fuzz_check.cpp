@@ -43,7 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_support::fail("fuzz_check", "column " + std::to_string(f.column) + " of a line of " +
                                              std::to_string(length) + ": " + f.message);
     }
-    for (const check::Edit& e : f.fix) {  // each edit of a fix inside the raw text of its file
+    std::vector<check::Edit> edits = f.fix;  // of the fix and of every choice
+    for (const check::Choice& choice : f.choices) edits.insert(edits.end(), choice.edits.begin(), choice.edits.end());
+    for (const check::Related& place : f.related) {  // each place named beside it on a line of a file
+      if (place.file < 0 || place.file >= static_cast<int>(r.texts.size()))
+        fuzz_support::fail("fuzz_check", "a related place of no file: " + f.message);
+      const face::Text& text = r.texts[static_cast<std::size_t>(place.file)];
+      if (place.line < 1 || place.line > static_cast<int>(text.lines.size()) + 1 || place.column < 1 ||
+          place.column > static_cast<int>(text.line(place.line).size()) + 1)
+        fuzz_support::fail("fuzz_check", "a related place past its text: " + f.message);
+    }
+    for (const check::Edit& e : edits) {  // each edit of a fix inside the raw text of its file
       if (e.file < 0 || e.file >= static_cast<int>(r.texts.size()))
         fuzz_support::fail("fuzz_check", "an edit of no file: " + f.message);
       const face::Text& text = r.texts[static_cast<std::size_t>(e.file)];
