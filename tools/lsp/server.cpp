@@ -607,6 +607,7 @@ void Server::publish() {
   struct Published {
     const Program* program = nullptr;  // the program that gave the notes, for their ranges
     std::vector<const Note*> notes;
+    std::vector<const Program*> givers;  // the program of each note, whose findings it names
     std::string signature;  // the notes, written out to be compared
     std::unordered_set<std::string> seen;
     bool waits = false;  // a program that reads it is not up to date with it
@@ -632,6 +633,7 @@ void Server::publish() {
       if (!file.seen.insert(signature).second) continue;
       file.signature += signature;
       file.notes.push_back(&note);
+      file.givers.push_back(&program);
       file.program = &program;
     }
   }
@@ -644,7 +646,8 @@ void Server::publish() {
     auto last = published_.find(uri);
     if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
     json diagnostics = json::array();
-    for (const Note* note : file.notes) diagnostics.push_back(diagnostic_of(*file.program, *note));
+    for (std::size_t i = 0; i < file.notes.size(); ++i)
+      diagnostics.push_back(diagnostic_of(*file.givers[i], *file.notes[i]));
     json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
     notify("textDocument/publishDiagnostics", std::move(params));
