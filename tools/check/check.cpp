@@ -332,9 +332,9 @@ class Checker {
 
   // A phase error at a label: the last label whose address both passes
   // agree on, and the statements after it (in its file, up to the label)
-  // whose size or place pass 1 may have taken otherwise: ORG, DS, DATA and
-  // the jumps that pick their length naming a label (0 in pass 1), and any
-  // statement naming an EQU name defined below it.
+  // whose size or place pass 1 may have taken otherwise: ORG, DS and DATA
+  // naming a label (0 in pass 1), and any statement naming an EQU name
+  // defined below it (read as written in pass 1).
   void size_changes(const face::Diagnostic& d) {
     int at = -1;
     for (std::size_t i = 0; i < record_.labels.size() && at < 0; ++i)
@@ -348,20 +348,19 @@ class Checker {
     constexpr int kMostLines = 4000;  // a window that long is not searched
     constexpr std::size_t kMostShown = 8;
     if (d.line - from > kMostLines) return;
-    for (int line = from; line < d.line && findings_.back().related.size() < kMostShown; ++line) {
+    for (int line = from; line <= d.line && findings_.back().related.size() < kMostShown; ++line) {
       const std::vector<Token>& tokens = tokens_of(d.file, line);
       const std::size_t head = statement_head(tokens);
-      if (head >= tokens.size()) continue;
-      const std::string word = lower(tokens[head].text);
-      const bool moves = word == "org" || word == "ds" || word == "data" || word == "jmp" || word == "call";
-      for (std::size_t k = head + 1; k < tokens.size(); ++k) {
+      const std::string word = head < tokens.size() ? lower(tokens[head].text) : std::string();
+      const bool moves = line < d.line && (word == "org" || word == "ds" || word == "data");
+      for (std::size_t k = 0; k < tokens.size(); ++k) {
         const Token& t = tokens[k];
         if (t.kind != Token::word || face::find_word(t.text)) continue;
         const face::Equ* e = equ_named(t.text);
         std::string why;
         if (e && (e->file != d.file || e->line > line))
           why = quoted(t.text) + " is defined by EQU below: pass 1 reads it as written, pass 2 as " + quoted(e->text);
-        else if (!e && moves && labels_.count(std::string(t.text)))
+        else if (!e && moves && k > head && labels_.count(std::string(t.text)))
           why = quoted(t.text) + " is a label, 0 in pass 1: this statement's size or place may differ in pass 2";
         if (why.empty()) continue;
         findings_.back().related.push_back({d.file, line, t.column, why});

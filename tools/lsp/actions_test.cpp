@@ -228,6 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"w/main.a51:1:0-4 both passes agree on the address of 'base'",
                      "w/main.a51:2:12-16 'base' is a label, 0 in pass 1: this statement's size or place may differ in "
                      "pass 2"}},
+        RelatedCase{"phase_error_at_a_label_that_an_equ_below_renames",
+                    "start:  NOP\nagain:  NOP\nagain   EQU start\n        SJMP again\n", "phase_error",
+                    {"w/main.a51:0:0-5 both passes agree on the address of 'start'",
+                     "w/main.a51:1:0-5 'again' is defined by EQU below: pass 1 reads it as written, pass 2 as 'start'"}},
         RelatedCase{"phase_error_after_a_ds_of_an_equ_below",
                     "        DATA 30h\nbuf:    DS SIZE\nflag:   DS\nSIZE    EQU 4\n        MOV A,flag\n", "phase_error",
                     {"w/main.a51:1:0-3 both passes agree on the address of 'buf'",
