@@ -137,6 +137,27 @@ TEST(QuickFixes, OnlyTheRequestedLinesAndKinds) {
   EXPECT_EQ(actions_for(s, kMain, whole(0)).size(), 1u);
 }
 
+// The edits' ranges count in the negotiated units: "é" is two bytes, one
+// UTF-16 unit.
+TEST(QuickFixes, EditsCountInTheAgreedUnits) {
+  const std::string source = "Loop: DW '\xC3\xA9',loop\n";
+  for (const char* encoding : {"utf-16", "utf-8"}) {
+    Session s;
+    json params;
+    params["capabilities"]["general"]["positionEncodings"] = json::array({encoding});
+    start(s, source, params);
+    const json actions = actions_for(s, kMain, whole(1));
+    const json* fix = nullptr;
+    for (const json& a : actions)
+      if (a["title"] == "write Loop") fix = &a;
+    ASSERT_NE(fix, nullptr) << actions.dump();
+    const json& range = (*fix)["edit"]["changes"][kMain][0]["range"];
+    const int begin = std::string(encoding) == "utf-8" ? 14 : 13;
+    EXPECT_EQ(range["start"]["character"], begin) << encoding;
+    EXPECT_EQ(range["end"]["character"], begin + 4) << encoding;
+  }
+}
+
 TEST(QuickFixes, NearestNamesAreFewAndNearestFirst) {
   Session s;
   s.start();
