@@ -213,8 +213,7 @@ class Checker {
     const face::LineTokens& lt = all.lines[static_cast<std::size_t>(line - 1)];
     for (int k = lt.first; k < lt.first + lt.count; ++k) {
       const face::Token& token = all.tokens[static_cast<std::size_t>(k)];
-      if (token.kind == face::TokenKind::name && token.line == line &&
-          face::token_text(text(file), token) == name)
+      if (token.kind == face::TokenKind::name && token.line == line && face::token_text(text(file), token) == name)
         return token.column;
     }
     return 1;
@@ -375,7 +374,8 @@ class Checker {
   void new_label_names() {
     for (const auto& [index, word] : reserved_labels_) {
       std::string name = word + "_";
-      for (int n = 1; n < 100 && (labels_.count(name) || first_equ_.count(name)); ++n) name = word + "_" + std::to_string(n);
+      for (int n = 1; n < 100 && (labels_.count(name) || first_equ_.count(name)); ++n)
+        name = word + "_" + std::to_string(n);
       Finding& f = findings_[index];
       std::vector<Edit> edits{{f.file, f.line, f.column, static_cast<int>(word.size()), name}};
       std::set<std::tuple<int, int, int>> seen{{f.file, f.line, f.column}};  // a file read twice: its uses once
@@ -624,8 +624,8 @@ class Checker {
       broken_statement(v, tokens, head);
       for (std::size_t k = head + 1; k < tokens.size(); ++k)
         if (tokens[k].kind == Token::word && face::find_word(tokens[k].text))
-          reserved_operands_.push_back({v.file, v.line, tokens[k].column, static_cast<int>(tokens[k].text.size()),
-                                        std::string(tokens[k].text)});
+          reserved_operands_.push_back(
+              {v.file, v.line, tokens[k].column, static_cast<int>(tokens[k].text.size()), std::string(tokens[k].text)});
     }
     if (continued) return;
     jump_to_data(v, tokens, head);

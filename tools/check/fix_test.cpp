@@ -79,14 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         FixCase{"hex_without_a_digit", " mov a,#FFh\n", "must start with a digit", " mov a,#0FFh\n", "\x74\xFF"},
         FixCase{"hex_without_a_digit_in_an_equ_text", "MASK EQU F0h\n anl a,#MASK\n", "must start with a digit",
                 "MASK EQU 0F0h\n anl a,#MASK\n", "\x54\xF0"},
-        FixCase{"label_in_another_letter_case", "Loop: sjmp loop\n", "case-sensitive", "Loop: sjmp Loop\n",
-                "\x80\xFE"},
+        FixCase{"label_in_another_letter_case", "Loop: sjmp loop\n", "case-sensitive", "Loop: sjmp Loop\n", "\x80\xFE"},
         FixCase{"equ_name_in_another_letter_case", "PORT EQU 90h\n mov port,#1\n", "names are case-sensitive",
                 "PORT EQU 90h\n mov PORT,#1\n", "\x75\x90\x01"},
         FixCase{"include_in_capitals", ".INCLUDE \"defs.inc\"\n mov a,#K\n", "not a directive",
                 ".include \"defs.inc\"\n mov a,#K\n", "\x74\x05"},
-        FixCase{"label_without_its_colon", "loop nop\n sjmp loop\n", "syntax error; write loop:",
-                "loop: nop\n sjmp loop\n", std::string("\x00\x80\xFD", 3)},
+        FixCase{"label_without_its_colon", "loop nop\n sjmp loop\n",
+                "syntax error; write loop:", "loop: nop\n sjmp loop\n", std::string("\x00\x80\xFD", 3)},
         FixCase{"equ_after_blanks", "  \tTEN EQU 10\n mov a,#TEN\n", "must start in the first column",
                 "TEN EQU 10\n mov a,#TEN\n", "\x74\x0A"}),
     [](const testing::TestParamInfo<FixCase>& info) { return info.param.name; });
@@ -123,20 +122,32 @@ TEST_P(Choices, TheFirstTakesTheWarningAway) {
   EXPECT_EQ(finding_with(check(after), c.warning), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Warnings, Choices,
-    testing::Values(
-        ChoiceCase{"nearest_mnemonics_in_the_word_s_case", " movv a,#1\n", "did you mean",
-                   {"write mov", "write movc", "write movx"}, " mov a,#1\n", "\x74\x01"},
-        ChoiceCase{"nearest_mnemonic_in_capitals", " NOOP\n", "did you mean", {"write NOP"}, " NOP\n",
-                   std::string(1, '\0')},
-        ChoiceCase{"reserved_word_as_a_label_and_its_uses", "add: nop\n sjmp add\n ljmp add\n",
-                   "cannot name a label", {"rename the label to add_"}, "add_: nop\n sjmp add_\n ljmp add_\n",
-                   std::string("\x00\x80\xFD\x02\x00\x00", 6)},
-        ChoiceCase{"reserved_word_as_a_label_a_free_name", "add_: nop\nadd: nop\n sjmp add\n",
-                   "cannot name a label", {"rename the label to add_1"}, "add_: nop\nadd_1: nop\n sjmp add_1\n",
-                   std::string("\x00\x00\x80\xFD", 4)}),
-    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Warnings, Choices,
+                         testing::Values(ChoiceCase{"nearest_mnemonics_in_the_word_s_case",
+                                                    " movv a,#1\n",
+                                                    "did you mean",
+                                                    {"write mov", "write movc", "write movx"},
+                                                    " mov a,#1\n",
+                                                    "\x74\x01"},
+                                         ChoiceCase{"nearest_mnemonic_in_capitals",
+                                                    " NOOP\n",
+                                                    "did you mean",
+                                                    {"write NOP"},
+                                                    " NOP\n",
+                                                    std::string(1, '\0')},
+                                         ChoiceCase{"reserved_word_as_a_label_and_its_uses",
+                                                    "add: nop\n sjmp add\n ljmp add\n",
+                                                    "cannot name a label",
+                                                    {"rename the label to add_"},
+                                                    "add_: nop\n sjmp add_\n ljmp add_\n",
+                                                    std::string("\x00\x80\xFD\x02\x00\x00", 6)},
+                                         ChoiceCase{"reserved_word_as_a_label_a_free_name",
+                                                    "add_: nop\nadd: nop\n sjmp add\n",
+                                                    "cannot name a label",
+                                                    {"rename the label to add_1"},
+                                                    "add_: nop\nadd_1: nop\n sjmp add_1\n",
+                                                    std::string("\x00\x00\x80\xFD", 4)}),
+                         [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 // A string that its line does not close gets the warning but no fix: an
 // edit there would reach past the line.

@@ -23,8 +23,9 @@ json whole(int last_line) {
 json actions_for(Session& s, const std::string& uri, json range, json only = nullptr) {
   json context = {{"diagnostics", json::array()}};
   if (!only.is_null()) context["only"] = std::move(only);
-  return s.request("textDocument/codeAction", {{"textDocument", {{"uri", uri}}}, {"range", std::move(range)},
-                                               {"context", std::move(context)}})["result"];
+  return s.request(
+      "textDocument/codeAction",
+      {{"textDocument", {{"uri", uri}}}, {"range", std::move(range)}, {"context", std::move(context)}})["result"];
 }
 
 // `text` with the TextEdits applied (ASCII texts: a character is a byte),
@@ -33,7 +34,9 @@ std::string applied(const std::string& text, json edits) {
   std::vector<std::size_t> starts{0};
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n') starts.push_back(i + 1);
-  auto offset = [&](const json& p) { return starts.at(p["line"].get<std::size_t>()) + p["character"].get<std::size_t>(); };
+  auto offset = [&](const json& p) {
+    return starts.at(p["line"].get<std::size_t>()) + p["character"].get<std::size_t>();
+  };
   std::vector<json> sorted(edits.begin(), edits.end());
   std::sort(sorted.begin(), sorted.end(),
             [&](const json& a, const json& b) { return offset(a["range"]["start"]) > offset(b["range"]["start"]); });
@@ -101,26 +104,24 @@ TEST_P(QuickFix, AppliedTakesItsDiagnosticAway) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, QuickFix,
-    ::testing::Values(
-        FixCase{"hex_without_a_digit", "  MOV A,#FFh\n", "must start with a digit", "write 0FFh", true,
-                "  MOV A,#0FFh\n"},
-        FixCase{"label_in_another_letter_case", "Loop: SJMP loop\n", "case-sensitive", "write Loop", true,
-                "Loop: SJMP Loop\n"},
-        FixCase{"include_in_capitals", ".INCLUDE \"part.inc\"\n  MOV A,#K\n", "not a directive", "write .include",
-                true, ".include \"part.inc\"\n  MOV A,#K\n"},
-        FixCase{"label_without_its_colon", "loop NOP\n  SJMP loop\n", "without its colon", "write loop:", true,
-                "loop: NOP\n  SJMP loop\n"},
-        FixCase{"reserved_word_as_a_label", "add: NOP\n  SJMP add\n", "cannot name a label",
-                "rename the label to add_", false, "add_: NOP\n  SJMP add_\n"},
-        FixCase{"nearest_mnemonic", "  MOVV A,#1\n", "did you mean", "write MOV", false, "  MOV A,#1\n"},
-        FixCase{"nearest_defined_name_of_an_unknown_label", "start: NOP\n  LJMP strat\n", "unknown label",
-                "write start", false, "start: NOP\n  LJMP start\n"},
-        FixCase{"equ_after_blanks", "  TEN EQU 10\n  MOV A,#TEN\n", "must start in the first column",
-                "remove the blanks before TEN", true, "TEN EQU 10\n  MOV A,#TEN\n"},
-        FixCase{"equ_text_in_parentheses", "SIZE EQU 8+2\n  MOV A,#SIZE*2\n", "stands for the text",
-                "write the definition's text in parentheses", true, "SIZE EQU (8+2)\n  MOV A,#SIZE*2\n"}),
+    ::testing::Values(FixCase{"hex_without_a_digit", "  MOV A,#FFh\n", "must start with a digit", "write 0FFh", true,
+                              "  MOV A,#0FFh\n"},
+                      FixCase{"label_in_another_letter_case", "Loop: SJMP loop\n", "case-sensitive", "write Loop", true,
+                              "Loop: SJMP Loop\n"},
+                      FixCase{"include_in_capitals", ".INCLUDE \"part.inc\"\n  MOV A,#K\n", "not a directive",
+                              "write .include", true, ".include \"part.inc\"\n  MOV A,#K\n"},
+                      FixCase{"label_without_its_colon", "loop NOP\n  SJMP loop\n", "without its colon",
+                              "write loop:", true, "loop: NOP\n  SJMP loop\n"},
+                      FixCase{"reserved_word_as_a_label", "add: NOP\n  SJMP add\n", "cannot name a label",
+                              "rename the label to add_", false, "add_: NOP\n  SJMP add_\n"},
+                      FixCase{"nearest_mnemonic", "  MOVV A,#1\n", "did you mean", "write MOV", false, "  MOV A,#1\n"},
+                      FixCase{"nearest_defined_name_of_an_unknown_label", "start: NOP\n  LJMP strat\n", "unknown label",
+                              "write start", false, "start: NOP\n  LJMP start\n"},
+                      FixCase{"equ_after_blanks", "  TEN EQU 10\n  MOV A,#TEN\n", "must start in the first column",
+                              "remove the blanks before TEN", true, "TEN EQU 10\n  MOV A,#TEN\n"},
+                      FixCase{"equ_text_in_parentheses", "SIZE EQU 8+2\n  MOV A,#SIZE*2\n", "stands for the text",
+                              "write the definition's text in parentheses", true, "SIZE EQU (8+2)\n  MOV A,#SIZE*2\n"}),
     [](const ::testing::TestParamInfo<FixCase>& info) { return info.param.name; });
-
 
 TEST(QuickFixes, OnlyTheRequestedLinesAndKinds) {
   Session s;
@@ -161,8 +162,7 @@ TEST(QuickFixes, EditsCountInTheAgreedUnits) {
 TEST(QuickFixes, NearestNamesAreFewAndNearestFirst) {
   Session s;
   s.start();
-  s.open(kMain,
-         "count: NOP\ncounter: NOP\nmount: NOP\nfar_away: NOP\nCOUNT EQU 3\n  LJMP cont\n");
+  s.open(kMain, "count: NOP\ncounter: NOP\nmount: NOP\nfar_away: NOP\nCOUNT EQU 3\n  LJMP cont\n");
   s.drain();
   std::vector<std::string> titles;
   for (const json& a : actions_for(s, kMain, whole(6))) titles.push_back(a["title"]);
@@ -180,12 +180,14 @@ TEST(DiagnosticCodes, NameTheAssemblersMessage) {
     for (const json& d : published["diagnostics"]) codes.push_back(d.value("code", "-"));
     return codes;
   };
-  EXPECT_EQ(codes_of(s.published(kMain).back()), (std::vector<std::string>{"-", "syntax_error"}));  // pass 1 stopped: no unknown label yet
+  EXPECT_EQ(codes_of(s.published(kMain).back()),
+            (std::vector<std::string>{"-", "syntax_error"}));  // pass 1 stopped: no unknown label yet
   s.take();
   s.notify("textDocument/didChange", {{"textDocument", {{"uri", kMain}, {"version", 2}}},
                                       {"contentChanges", {{{"text", "  LJMP nowhere\n  MOV A,#FFh\n"}}}}});
   s.drain();
-  EXPECT_EQ(codes_of(s.published(kMain).back()), (std::vector<std::string>{"unknown_label", "unknown_label", "-"}));  // FFh too
+  EXPECT_EQ(codes_of(s.published(kMain).back()),
+            (std::vector<std::string>{"unknown_label", "unknown_label", "-"}));  // FFh too
 }
 
 json related_capability() {
@@ -234,27 +236,38 @@ TEST_P(RelatedPlaces, PointAtTheCause) {
 INSTANTIATE_TEST_SUITE_P(
     Diagnostics, RelatedPlaces,
     ::testing::Values(
-        RelatedCase{"redefined_points_at_the_first_definition", "  NOP\nloop: NOP\n  NOP\nloop: NOP\n", "redefined",
+        RelatedCase{"redefined_points_at_the_first_definition",
+                    "  NOP\nloop: NOP\n  NOP\nloop: NOP\n",
+                    "redefined",
                     {"w/main.a51:1:0-4 the first definition of 'loop'"}},
         RelatedCase{"redefined_in_an_include", ".include \"part.inc\"\nK: NOP\n", "redefined", {}},
-        RelatedCase{"equ_operator_points_at_the_definition", "SIZE EQU 8+2\n  MOV A,#SIZE*2\n", "stands for the text ",
+        RelatedCase{"equ_operator_points_at_the_definition",
+                    "SIZE EQU 8+2\n  MOV A,#SIZE*2\n",
+                    "stands for the text ",
                     {"w/main.a51:0:0-4 the definition of 'SIZE'"}},
-        RelatedCase{"equ_in_another_file", ".include \"part.inc\"\n  MOV A,#k\n", "names are case-sensitive, so",
+        RelatedCase{"equ_in_another_file",
+                    ".include \"part.inc\"\n  MOV A,#k\n",
+                    "names are case-sensitive, so",
                     {"w/part.inc:0:0-1 the definition of 'K'"}},
         RelatedCase{"phase_error_at_an_equ_above_its_definition",
-                    "        MOV A,REG\n        SJMP target\nREG     EQU R3\n        NOP\ntarget: NOP\n", "phase_error",
+                    "        MOV A,REG\n        SJMP target\nREG     EQU R3\n        NOP\ntarget: NOP\n",
+                    "phase_error",
                     {"w/main.a51:0:14-17 'REG' is defined by EQU below: pass 1 reads it as written, pass 2 as 'R3'"}},
         RelatedCase{"phase_error_after_an_org_naming_a_label",
-                    "        NOP\nbase:   NOP\n        ORG base+10h\nfirst:  SJMP base\n", "phase_error",
+                    "        NOP\nbase:   NOP\n        ORG base+10h\nfirst:  SJMP base\n",
+                    "phase_error",
                     {"w/main.a51:1:0-4 both passes agree on the address of 'base'",
                      "w/main.a51:2:12-16 'base' is a label, 0 in pass 1: this statement's size or place may differ in "
                      "pass 2"}},
-        RelatedCase{"phase_error_at_a_label_that_an_equ_below_renames",
-                    "start:  NOP\nagain:  NOP\nagain   EQU start\n        SJMP again\n", "phase_error",
-                    {"w/main.a51:0:0-5 both passes agree on the address of 'start'",
-                     "w/main.a51:1:0-5 'again' is defined by EQU below: pass 1 reads it as written, pass 2 as 'start'"}},
+        RelatedCase{
+            "phase_error_at_a_label_that_an_equ_below_renames",
+            "start:  NOP\nagain:  NOP\nagain   EQU start\n        SJMP again\n",
+            "phase_error",
+            {"w/main.a51:0:0-5 both passes agree on the address of 'start'",
+             "w/main.a51:1:0-5 'again' is defined by EQU below: pass 1 reads it as written, pass 2 as 'start'"}},
         RelatedCase{"phase_error_after_a_ds_of_an_equ_below",
-                    "        DATA 30h\nbuf:    DS SIZE\nflag:   DS\nSIZE    EQU 4\n        MOV A,flag\n", "phase_error",
+                    "        DATA 30h\nbuf:    DS SIZE\nflag:   DS\nSIZE    EQU 4\n        MOV A,flag\n",
+                    "phase_error",
                     {"w/main.a51:1:0-3 both passes agree on the address of 'buf'",
                      "w/main.a51:1:11-15 'SIZE' is defined by EQU below: pass 1 reads it as written, pass 2 as '4'"}}),
     [](const ::testing::TestParamInfo<RelatedCase>& info) { return info.param.name; });
@@ -273,10 +286,11 @@ TEST(RelatedPlaces, OnlyForAClientThatShowsThem) {
 // Inlay hints and code lens.
 
 std::vector<std::string> hints_of(Session& s, int first, int last) {
-  const json result = s.request("textDocument/inlayHint",
-                                {{"textDocument", {{"uri", kMain}}},
-                                 {"range", {{"start", {{"line", first}, {"character", 0}}},
-                                            {"end", {{"line", last}, {"character", 0}}}}}})["result"];
+  const json result = s.request(
+      "textDocument/inlayHint",
+      {{"textDocument", {{"uri", kMain}}},
+       {"range",
+        {{"start", {{"line", first}, {"character", 0}}}, {"end", {{"line", last}, {"character", 0}}}}}})["result"];
   std::vector<std::string> out;
   for (const json& h : result) {
     EXPECT_EQ(h["position"]["character"], 0);
@@ -308,8 +322,8 @@ TEST(InlayHints, WithTheBytesAsAnOption) {
   Session s;
   start(s, kListed, params);
   EXPECT_EQ(hints_of(s, 0, 7),
-            (std::vector<std::string>{"1 0000 74 03", "2 0002 01 02 03 04 05 06 07 08 09 0A 0B 0C ...",
-                                      "4 000F DF FE", "6 0011 80 ED"}));
+            (std::vector<std::string>{"1 0000 74 03", "2 0002 01 02 03 04 05 06 07 08 09 0A 0B 0C ...", "4 000F DF FE",
+                                      "6 0011 80 ED"}));
   s.notify("workspace/didChangeConfiguration", {{"settings", {{"tarnel", {{"inlayHints", {{"bytes", false}}}}}}}});
   EXPECT_EQ(hints_of(s, 1, 1), std::vector<std::string>{"1 0000"});
 }
@@ -364,9 +378,10 @@ TEST(NewRequests, AnswerOddParamsWithNothingOrAnError) {
   const json far = {{"start", {{"line", -5}, {"character", -1}}}, {"end", {{"line", 2147483647}, {"character", 99}}}};
   for (const char* uri : {kMain, "file:///w/none.a51", "untitled:1"}) {
     const json document = {{"uri", uri}};
-    for (const json& context : {json::object(), json{{"only", "quickfix"}}, json{{"only", json::array({1, nullptr})}}}) {
-      const json answer = s.request("textDocument/codeAction",
-                                    {{"textDocument", document}, {"range", far}, {"context", context}});
+    for (const json& context :
+         {json::object(), json{{"only", "quickfix"}}, json{{"only", json::array({1, nullptr})}}}) {
+      const json answer =
+          s.request("textDocument/codeAction", {{"textDocument", document}, {"range", far}, {"context", context}});
       EXPECT_TRUE(answer["result"].is_array()) << answer.dump();
     }
     EXPECT_TRUE(s.request("textDocument/inlayHint", {{"textDocument", document}, {"range", far}})["result"].is_array());

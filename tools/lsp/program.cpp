@@ -200,7 +200,8 @@ std::vector<Note> Program::notes() const {
     }
     notes.push_back({{f.path, at},
                      finding.severity == check::Severity::error ? Severity::error : Severity::warning,
-                     finding.message, static_cast<int>(&finding - findings_.data())});
+                     finding.message,
+                     static_cast<int>(&finding - findings_.data())});
   }
   return notes;
 }
@@ -458,8 +459,9 @@ std::optional<Hover> Program::hover(const std::string& path, int line, int colum
                               ? "label " + label.name + " = " + hex(label.value, 2) + "h, an internal RAM address"
                               : "label " + label.name + " = " + hex(label.value, 4) + "h, a code address";
       if (!target.defines && label.kind == face::LabelKind::local) first = target.word + ": " + first;
-      return Hover{target.place, {first, "defined in " + where(label.file, label.line),
-                                  plural(reference_count(target.index), "reference")}};
+      return Hover{
+          target.place,
+          {first, "defined in " + where(label.file, label.line), plural(reference_count(target.index), "reference")}};
     }
     case Target::Kind::reserved:
       if (target.reserved && target.reserved->kind == face::WordKind::sfr)

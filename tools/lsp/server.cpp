@@ -287,7 +287,8 @@ json Server::initialize(const json& params) {
           member(params, {"capabilities", "textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"}))
     hierarchical_symbols_ = h->is_boolean() && h->get<bool>();
 
-  if (const json* related = member(params, {"capabilities", "textDocument", "publishDiagnostics", "relatedInformation"}))
+  if (const json* related =
+          member(params, {"capabilities", "textDocument", "publishDiagnostics", "relatedInformation"}))
     related_information_ = related->is_boolean() && related->get<bool>();
   if (const json* bytes = member(params, {"initializationOptions", "inlayHints", "bytes"}))
     hint_bytes_ = bytes->is_boolean() && bytes->get<bool>();
@@ -867,9 +868,8 @@ json Server::inlay_hint(const json& params) {
   const Position end = position_from(params.at("range").at("end"));
   const auto program = program_of(*path);
   for (const LineHint& hint : line_hints(*program, *path, start.line, end.line, hint_bytes_))
-    hints.push_back({{"position", {{"line", hint.line}, {"character", 0}}},
-                     {"label", hint.text},
-                     {"paddingRight", true}});
+    hints.push_back(
+        {{"position", {{"line", hint.line}, {"character", 0}}}, {"label", hint.text}, {"paddingRight", true}});
   return hints;
 }
 
