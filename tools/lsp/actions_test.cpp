@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
+#include "lsp/actions.h"
 #include "lsp/session.h"
 
 namespace tarnel::lsp {
@@ -188,6 +190,21 @@ TEST(DiagnosticCodes, NameTheAssemblersMessage) {
   s.drain();
   EXPECT_EQ(codes_of(s.published(kMain).back()),
             (std::vector<std::string>{"unknown_label", "unknown_label", "-"}));  // FFh too
+}
+
+// Every code has a name of its own, spelled as in face::Code.
+TEST(DiagnosticCodes, EachHasANameOfItsOwn) {
+  std::set<std::string_view> names;
+  for (int c = 1; c <= static_cast<int>(face::Code::phase_error); ++c) {
+    const std::string_view name = code_name(static_cast<face::Code>(c));
+    EXPECT_FALSE(name.empty()) << c;
+    EXPECT_TRUE(names.insert(name).second) << name;
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string_view::npos) << name;
+  }
+  EXPECT_EQ(code_name(face::Code::none), "");
+  EXPECT_EQ(code_name(face::Code::cant_open_include), "cant_open_include");
+  EXPECT_EQ(code_name(face::Code::too_many_chars), "too_many_chars");
+  EXPECT_EQ(code_name(face::Code::unknown_local_b), "unknown_local_b");
 }
 
 json related_capability() {
