@@ -120,6 +120,18 @@ std::vector<Fix> fixes(const Program& program, const std::vector<Note>& notes, c
         out.push_back({"write " + name, index, false, {{note.place, name}}});
     }
   }
+  // A guess that a plain fix makes too (an unknown label in another letter
+  // case, which the checker's warning mends) is left to that fix.
+  auto same = [](const Fix& a, const Fix& b) {
+    if (a.title != b.title || a.edits.size() != b.edits.size()) return false;
+    for (std::size_t i = 0; i < a.edits.size(); ++i)
+      if (!(a.edits[i].place == b.edits[i].place) || a.edits[i].text != b.edits[i].text) return false;
+    return true;
+  };
+  std::erase_if(out, [&](const Fix& guess) {
+    return !guess.preferred &&
+           std::any_of(out.begin(), out.end(), [&](const Fix& plain) { return plain.preferred && same(plain, guess); });
+  });
   return out;
 }
 

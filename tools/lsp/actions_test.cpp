@@ -161,6 +161,17 @@ TEST(QuickFixes, EditsCountInTheAgreedUnits) {
   }
 }
 
+// "loop" for "Loop": the warning's plain fix, not the same edit again as a
+// guess of the unknown label.
+TEST(QuickFixes, AGuessThatAPlainFixMakesIsLeftOut) {
+  Session s;
+  start(s, "Loop: NOP\n  SJMP loop\n");
+  std::vector<std::string> titles;
+  for (const json& a : actions_for(s, kMain, whole(2)))
+    titles.push_back(a["title"].get<std::string>() + (a.value("isPreferred", false) ? " (preferred)" : ""));
+  EXPECT_EQ(titles, std::vector<std::string>{"write Loop (preferred)"});
+}
+
 TEST(QuickFixes, NearestNamesAreFewAndNearestFirst) {
   Session s;
   s.start();
