@@ -55,10 +55,6 @@ bool is_label_like(std::string_view name) {
   return std::all_of(name.begin(), name.end(), face::is_word_char);
 }
 
-}  // namespace
-
-namespace {
-
 // The labels and EQU names a program defines, each once, in order.
 std::set<std::string> defined_names(const Program& program) {
   const face::Record& record = program.result().record;
