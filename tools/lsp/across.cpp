@@ -1,0 +1,136 @@
+// Each member is asked at the same place of the shared file (the name's
+// definition), where every program that reads the file sees the same name;
+// the answers are joined, each place once.
+#include "lsp/across.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace tarnel::lsp {
+
+namespace {
+
+using Key = std::tuple<std::string, int, int, int>;
+
+Key key_of(const Place& place) { return {place.path, place.at.line, place.at.begin, place.at.end}; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_folded(std::string_view name, std::string_view query) {
+  if (query.size() > name.size()) return false;
+  for (std::size_t i = 0; i < query.size(); ++i)
+    if (lower(name[i]) != lower(query[i])) return false;
+  return true;
+}
+
+// "(in a.a51)", "(in a.a51, b.a51 and c.a51)", "(in a.a51, b.a51, c.a51 and 2 more)".
+std::string in_programs(const std::vector<std::string>& names) {
+  constexpr std::size_t kNamed = 3;
+  const std::size_t shown = std::min(names.size(), kNamed);
+  std::string text("(in ");
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text.append(i + 1 == shown && names.size() <= kNamed ? " and " : ", ");
+    text.append(names[i]);
+  }
+  if (names.size() > kNamed) text.append(" and ").append(std::to_string(names.size() - kNamed)).append(" more");
+  text.push_back(')');
+  return text;
+}
+
+}  // namespace
+
+std::optional<Place> definition_of_name(const Program& program, const std::string& path, int line, int column) {
+  const auto prepared = program.prepare_rename(path, line, column);
+  if (!std::holds_alternative<Place>(prepared)) return std::nullopt;
+  const std::vector<Place> defined = program.definition(path, line, column);
+  if (defined.empty() || defined.front().at.begin >= defined.front().at.end) return std::nullopt;
+  return defined.front();
+}
+
+std::vector<Found> references_across(const std::vector<Member>& members, const Place& definition,
+                                     bool with_definition) {
+  std::vector<Found> found;
+  std::set<Key> seen;
+  for (const Member& member : members) {
+    if (!member.program->has_file(definition.path)) continue;
+    for (Place& place : member.program->references(definition.path, definition.at.line, definition.at.begin,
+                                                   with_definition))
+      if (seen.insert(key_of(place)).second) found.push_back({member.program, std::move(place)});
+  }
+  return found;
+}
+
+std::variant<std::vector<Renamed>, Refusal> rename_across(const std::vector<Member>& members,
+                                                          const Place& definition, std::string_view new_name) {
+  std::vector<Renamed> renamed;
+  std::set<Key> seen;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& member = members[i];
+    if (!member.program->has_file(definition.path)) continue;
+    auto edits = member.program->rename(definition.path, definition.at.line, definition.at.begin, new_name);
+    if (auto* refusal = std::get_if<Refusal>(&edits)) {
+      if (i == 0) return *refusal;
+      return Refusal{std::string(refusal->why).append(" ").append(in_programs({member.name}))};
+    }
+    for (Edit& edit : std::get<std::vector<Edit>>(edits))
+      if (seen.insert(key_of(edit.place)).second) renamed.push_back({member.program, std::move(edit)});
+  }
+  return renamed;
+}
+
+std::vector<Merged> merge_notes(const std::vector<Given>& given) {
+  struct Seen {
+    const Program* program;
+    const Note* note;
+    std::vector<std::string> names;
+  };
+  std::vector<Seen> all;
+  std::map<std::string, std::size_t> by_signature;
+  for (const Given& g : given)
+    for (const Note* note : g.notes) {
+      const std::string signature = std::to_string(note->place.at.line) + ":" + std::to_string(note->place.at.begin) +
+                                    "-" + std::to_string(note->place.at.end) +
+                                    (note->severity == Severity::error ? "E" : "W") + note->message;
+      auto [it, fresh] = by_signature.try_emplace(signature, all.size());
+      if (fresh) all.push_back({g.program, note, {}});
+      std::vector<std::string>& names = all[it->second].names;
+      if (names.empty() || names.back() != g.name) names.push_back(g.name);
+    }
+  std::vector<Merged> merged;
+  merged.reserve(all.size());
+  for (Seen& seen : all) {
+    std::string message = seen.note->message;
+    if (seen.names.size() < given.size()) message.append(" ").append(in_programs(seen.names));
+    merged.push_back({seen.program, seen.note, std::move(message)});
+  }
+  return merged;
+}
+
+bool symbol_matches(std::string_view query, std::string_view name) {
+  std::size_t at = 0;
+  for (const char c : name)
+    if (at < query.size() && lower(c) == lower(query[at])) ++at;
+  return at == query.size();
+}
+
+std::vector<WorkspaceSymbol> workspace_symbols(const std::vector<Member>& members, std::string_view query) {
+  std::vector<WorkspaceSymbol> found;
+  std::set<std::tuple<std::string, int, std::string>> seen;
+  for (const Member& member : members)
+    for (const std::string& path : member.program->paths())
+      for (Symbol& symbol : member.program->symbols(path)) {
+        if (!symbol_matches(query, symbol.name)) continue;
+        if (!seen.insert({path, symbol.line.line, symbol.name}).second) continue;
+        found.push_back({member.program, path, std::move(symbol)});
+      }
+  std::stable_sort(found.begin(), found.end(), [&](const WorkspaceSymbol& a, const WorkspaceSymbol& b) {
+    const bool a_first = starts_with_folded(a.symbol.name, query), b_first = starts_with_folded(b.symbol.name, query);
+    if (a_first != b_first) return a_first;
+    return std::tie(a.symbol.name, a.path, a.symbol.line.line) < std::tie(b.symbol.name, b.path, b.symbol.line.line);
+  });
+  return found;
+}
+
+}  // namespace tarnel::lsp
