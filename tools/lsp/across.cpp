@@ -8,6 +8,8 @@
 #include <set>
 #include <tuple>
 
+#include "check/programs_named.h"
+
 namespace tarnel::lsp {
 
 namespace {
@@ -23,20 +25,6 @@ bool starts_with_folded(std::string_view name, std::string_view query) {
   for (std::size_t i = 0; i < query.size(); ++i)
     if (lower(name[i]) != lower(query[i])) return false;
   return true;
-}
-
-// "(in a.a51)", "(in a.a51, b.a51 and c.a51)", "(in a.a51, b.a51, c.a51 and 2 more)".
-std::string in_programs(const std::vector<std::string>& names) {
-  constexpr std::size_t kNamed = 3;
-  const std::size_t shown = std::min(names.size(), kNamed);
-  std::string text("(in ");
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) text.append(i + 1 == shown && names.size() <= kNamed ? " and " : ", ");
-    text.append(names[i]);
-  }
-  if (names.size() > kNamed) text.append(" and ").append(std::to_string(names.size() - kNamed)).append(" more");
-  text.push_back(')');
-  return text;
 }
 
 }  // namespace
@@ -55,15 +43,15 @@ std::vector<Found> references_across(const std::vector<Member>& members, const P
   std::set<Key> seen;
   for (const Member& member : members) {
     if (!member.program->has_file(definition.path)) continue;
-    for (Place& place : member.program->references(definition.path, definition.at.line, definition.at.begin,
-                                                   with_definition))
+    for (Place& place :
+         member.program->references(definition.path, definition.at.line, definition.at.begin, with_definition))
       if (seen.insert(key_of(place)).second) found.push_back({member.program, std::move(place)});
   }
   return found;
 }
 
-std::variant<std::vector<Renamed>, Refusal> rename_across(const std::vector<Member>& members,
-                                                          const Place& definition, std::string_view new_name) {
+std::variant<std::vector<Renamed>, Refusal> rename_across(const std::vector<Member>& members, const Place& definition,
+                                                          std::string_view new_name) {
   std::vector<Renamed> renamed;
   std::set<Key> seen;
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -72,7 +60,7 @@ std::variant<std::vector<Renamed>, Refusal> rename_across(const std::vector<Memb
     auto edits = member.program->rename(definition.path, definition.at.line, definition.at.begin, new_name);
     if (auto* refusal = std::get_if<Refusal>(&edits)) {
       if (i == 0) return *refusal;
-      return Refusal{std::string(refusal->why).append(" ").append(in_programs({member.name}))};
+      return Refusal{std::string(refusal->why).append(" ").append(check::in_programs({member.name}))};
     }
     for (Edit& edit : std::get<std::vector<Edit>>(edits))
       if (seen.insert(key_of(edit.place)).second) renamed.push_back({member.program, std::move(edit)});
@@ -102,7 +90,7 @@ std::vector<Merged> merge_notes(const std::vector<Given>& given) {
   merged.reserve(all.size());
   for (Seen& seen : all) {
     std::string message = seen.note->message;
-    if (seen.names.size() < given.size()) message.append(" ").append(in_programs(seen.names));
+    if (seen.names.size() < given.size()) message.append(" ").append(check::in_programs(seen.names));
     merged.push_back({seen.program, seen.note, std::move(message)});
   }
   return merged;

@@ -35,8 +35,7 @@ std::optional<Place> definition_of_name(const Program& program, const std::strin
 
 /// Every place of the name defined at `definition`, in every member that
 /// reads its file, each place once, in the members' order.
-std::vector<Found> references_across(const std::vector<Member>& members, const Place& definition,
-                                     bool with_definition);
+std::vector<Found> references_across(const std::vector<Member>& members, const Place& definition, bool with_definition);
 
 struct Renamed {
   const Program* program;
@@ -47,8 +46,8 @@ struct Renamed {
 /// member, each place once; refused when any member refuses it. The first
 /// member is the program the request came from: its refusal stands as it
 /// is, another's names that program ("... (in blink.a51)").
-std::variant<std::vector<Renamed>, Refusal> rename_across(const std::vector<Member>& members,
-                                                          const Place& definition, std::string_view new_name);
+std::variant<std::vector<Renamed>, Refusal> rename_across(const std::vector<Member>& members, const Place& definition,
+                                                          std::string_view new_name);
 
 /// The notes one file gets from several programs, each note once. A note
 /// that not every member gives names the members that give it: "... (in

@@ -2,6 +2,8 @@
 // reads a file, an include's notes from each of them, files changed on
 // disk, workspace symbols, and the disk's own bytes behind a buffer that
 // shows them decoded. Through the server's messages, on files on disk.
+#include "lsp/across.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "check/check.h"
 #include "driver/face.h"
-#include "lsp/across.h"
 #include "lsp/disk_text.h"
 #include "lsp/session.h"
 #include "lsp/uri.h"
@@ -28,8 +29,8 @@ const char* const kExamples[] = {"arith", "blink", "clock", "hello", "sort", "ta
 
 // The bytes of a golden case's image, from its .hex listing of them.
 std::string golden_image(const std::string& example) {
-  std::istringstream in(tests::read_file(fs::path(TARNEL_SOURCE_DIR) / "tests/golden/cases" /
-                                         ("example_" + example) / "out" / (example + ".bin.hex")));
+  std::istringstream in(tests::read_file(fs::path(TARNEL_SOURCE_DIR) / "tests/golden/cases" / ("example_" + example) /
+                                         "out" / (example + ".bin.hex")));
   std::string image, line;
   while (std::getline(in, line)) {
     std::istringstream words(line.substr(0, line.find('#')));
@@ -76,8 +77,7 @@ std::pair<int, int> place_of(const std::string& text, const std::string& word) {
   std::string line;
   for (int n = 0; std::getline(in, line); ++n) {
     const std::size_t at = line.find(word);
-    if (at != std::string::npos && line.substr(0, at).find(';') == std::string::npos)
-      return {n, static_cast<int>(at)};
+    if (at != std::string::npos && line.substr(0, at).find(';') == std::string::npos) return {n, static_cast<int>(at)};
   }
   return {-1, -1};
 }
@@ -132,14 +132,13 @@ TEST_P(RenameInTheExamples, LeavesEveryExampleAssemblingToItsGoldenImage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lsp, RenameInTheExamples,
-    ::testing::Values(SharedName{"clock.a51", "STACK_BASE"}, SharedName{"board.inc", "STACK_BASE"},
-                      SharedName{"board.inc", "TICK_RELOAD"}, SharedName{"blink.a51", "LED_PIN"},
-                      SharedName{"hello.a51", "BAUD_9600"}, SharedName{"board.inc", "BANK_1"}),
-    [](const auto& info) {
-      return std::string(info.param.name) + "_from_" + fs::path(info.param.opened).stem().string();
-    });
+INSTANTIATE_TEST_SUITE_P(Lsp, RenameInTheExamples,
+                         ::testing::Values(SharedName{"clock.a51", "STACK_BASE"}, SharedName{"board.inc", "STACK_BASE"},
+                                           SharedName{"board.inc", "TICK_RELOAD"}, SharedName{"blink.a51", "LED_PIN"},
+                                           SharedName{"hello.a51", "BAUD_9600"}, SharedName{"board.inc", "BANK_1"}),
+                         [](const auto& info) {
+                           return std::string(info.param.name) + "_from_" + fs::path(info.param.opened).stem().string();
+                         });
 
 // one.a51 and two.a51 read lib.inc; two.a51 has a label of its own.
 class TwoPrograms : public OnDisk {
@@ -157,7 +156,7 @@ TEST_F(TwoPrograms, RefusesARenameThatBreaksAnotherProgramNamingIt) {
   const json refused = rename("one.a51", "LIMIT", "taken");
   EXPECT_EQ(refused["error"]["message"], "taken is already a label, defined in two.a51, line 2 (in two.a51)");
   const json renamed = rename("one.a51", "LIMIT", "MOST");
-  EXPECT_EQ(renamed["result"]["changes"].size(), 3u);  // lib.inc, one.a51 and two.a51
+  EXPECT_EQ(renamed["result"]["changes"].size(), 3u);                  // lib.inc, one.a51 and two.a51
   EXPECT_EQ(renamed["result"]["changes"][uri("lib.inc")].size(), 1u);  // once, though both programs read it
 }
 
@@ -274,15 +273,15 @@ TEST_P(ShownText, IsWhatAnEditorShowsForTheBytes) {
   EXPECT_EQ(shown_text(GetParam().bytes, GetParam().shown), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lsp, ShownText,
-    ::testing::Values(Shown1{"ascii", "  NOP\n", Shown::as_is, "  NOP\n"},
-                      Shown1{"utf8", "; \xC3\xA4\n", Shown::as_is, "; \xC3\xA4\n"},
-                      Shown1{"bom", "\xEF\xBB\xBF  NOP\n", Shown::without_bom, "  NOP\n"},
-                      Shown1{"latin1", "  DB '\xE4'\n", Shown::latin1, "  DB '\xC3\xA4'\n"},
-                      Shown1{"bom_then_latin1", "\xEF\xBB\xBF\xE4", Shown::latin1, "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA4"},
-                      Shown1{"cut_utf8", "\xC3", Shown::latin1, "\xC3\x83"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lsp, ShownText,
+                         ::testing::Values(Shown1{"ascii", "  NOP\n", Shown::as_is, "  NOP\n"},
+                                           Shown1{"utf8", "; \xC3\xA4\n", Shown::as_is, "; \xC3\xA4\n"},
+                                           Shown1{"bom", "\xEF\xBB\xBF  NOP\n", Shown::without_bom, "  NOP\n"},
+                                           Shown1{"latin1", "  DB '\xE4'\n", Shown::latin1, "  DB '\xC3\xA4'\n"},
+                                           Shown1{"bom_then_latin1", "\xEF\xBB\xBF\xE4", Shown::latin1,
+                                                  "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA4"},
+                                           Shown1{"cut_utf8", "\xC3", Shown::latin1, "\xC3\x83"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiskColumns, CountTheEditorsCharacters) {
   const std::string latin1 = "\xE4\xE4X";
@@ -323,12 +322,11 @@ TEST_P(DiskBytes, OfALatin1FileAreAssembledWhileTheBufferIsUnmodified) {
   // A position past the ä is the disk's byte there, and back.
   const json uses = session.request("textDocument/references", Session::at(uri("text.a51"), 1, at + 6))["result"];
   ASSERT_EQ(uses.size(), 2u) << uses.dump();
-  EXPECT_EQ(uses[0]["range"], json({{"start", {{"line", 1}, {"character", at + 5}}},
-                                     {"end", {{"line", 1}, {"character", at + 8}}}}));
+  EXPECT_EQ(uses[0]["range"],
+            json({{"start", {{"line", 1}, {"character", at + 5}}}, {"end", {{"line", 1}, {"character", at + 8}}}}));
   // Modified, the buffer is assembled from its text, ä as its two UTF-8 bytes.
-  session.notify("textDocument/didChange",
-                 {{"textDocument", {{"uri", uri("text.a51")}, {"version", 2}}},
-                  {"contentChanges", {{{"text", "  DB '\xC3\xA4'\n"}}}}});
+  session.notify("textDocument/didChange", {{"textDocument", {{"uri", uri("text.a51")}, {"version", 2}}},
+                                            {"contentChanges", {{{"text", "  DB '\xC3\xA4'\n"}}}}});
   session.drain();
   EXPECT_EQ(hover("text.a51", 0, 2)["contents"]["value"].get<std::string>().substr(0, 11), "0000: C3 A4");
 }
@@ -361,9 +359,9 @@ TEST_F(OnDisk, AssemblesAFileWithAByteOrderMarkAsTarnelDoes) {
     EXPECT_LE(d["range"]["end"]["character"].get<int>(), 12);  // in the buffer's line, which has no mark
   }
   EXPECT_EQ(messages, lint_messages(folder.path(), "bom.a51"));
-  EXPECT_EQ(session.request("textDocument/hover", Session::at(uri("bom.a51"), 1, 2))["result"]["range"]["start"]
-                           ["character"],
-            2);
+  EXPECT_EQ(
+      session.request("textDocument/hover", Session::at(uri("bom.a51"), 1, 2))["result"]["range"]["start"]["character"],
+      2);
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ int disk_column(std::string_view disk_line, bool first, int character, Encoding 
 
 int shown_character(std::string_view disk_line, bool first, int column, Encoding encoding, Shown shown) {
   if (column <= 0) return 0;
-  const std::size_t end = static_cast<std::size_t>(column) < disk_line.size() ? static_cast<std::size_t>(column)
-                                                                              : disk_line.size();
+  const std::size_t end =
+      static_cast<std::size_t>(column) < disk_line.size() ? static_cast<std::size_t>(column) : disk_line.size();
   if (shown == Shown::latin1) {
     int units = 0;
     for (std::size_t at = 0; at < end; ++at) units += latin1_units(static_cast<unsigned char>(disk_line[at]), encoding);

@@ -184,12 +184,12 @@ class Server {
   struct DiskView {
     Stamp stamp{0, -2};
     Shown shown = Shown::as_is;
-    std::string text;          // as the editor shows it, when not as is
-    std::uint64_t edit = 0;    // the document's text last compared with it
+    std::string text;        // as the editor shows it, when not as is
+    std::uint64_t edit = 0;  // the document's text last compared with it
     bool matches = false;
   };
-  std::map<std::string, DiskView> disk_views_;  // of open documents, by path
-  std::map<std::string, Shown> recoded_;        // open documents whose runs read the disk's bytes
+  std::map<std::string, DiskView> disk_views_;                       // of open documents, by path
+  std::map<std::string, Shown> recoded_;                             // open documents whose runs read the disk's bytes
   std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
   std::set<std::string> fresh_;                                      // URIs whose program was assembled since
   WorkCount work_count_;
