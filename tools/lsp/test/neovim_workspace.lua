@@ -30,6 +30,9 @@ if not lnum then
 end
 local column = vim.api.nvim_buf_get_lines(buf, lnum - 1, lnum, false)[1]:find('STACK_BASE', 1, true)
 local position = { textDocument = { uri = vim.uri_from_bufnr(buf) }, position = { line = lnum - 1, character = column } }
+wait('the server to attach', function()
+  return next(vim.lsp.buf_get_clients(buf)) ~= nil
+end)
 wait('a hover on STACK_BASE', function()
   local answers = vim.lsp.buf_request_sync(buf, 'textDocument/hover', position, 1000) or {}
   for _, answer in pairs(answers) do
@@ -64,5 +67,53 @@ for _, answer in pairs(answers) do
 end
 if #found ~= 1 or found[1] ~= 'STACK_START ' .. project .. '/board.inc' then
   fail('the workspace symbols for "stack_st" are ' .. vim.inspect(found))
+end
+-- The disk's bytes behind buffers that Neovim shows decoded: the mark gives
+-- tarnel's syntax error and the checker's warning at the start of line 1
+-- (and hides the MOV from the checker, as in tarnel-lint), the Latin-1
+-- character its one byte.
+vim.cmd('edit ' .. vim.fn.fnameescape(project .. '/enc/bom.a51'))
+local bom = vim.api.nvim_get_current_buf()
+if vim.api.nvim_buf_get_lines(bom, 0, 1, false)[1] ~= '  MOV A,#300' then
+  fail('Neovim shows the first line of bom.a51 as ' .. vim.inspect(vim.api.nvim_buf_get_lines(bom, 0, 1, false)))
+end
+if not vim.wait(20000, function()
+  return #vim.diagnostic.get(bom) >= 2
+end, 20) then
+  fail('bom.a51 has the diagnostics ' .. vim.inspect(vim.diagnostic.get(bom)))
+end
+local messages = {}
+for _, d in ipairs(vim.diagnostic.get(bom)) do
+  messages[#messages + 1] = d.lnum .. ':' .. d.col .. ':' .. d.message:sub(1, 40)
+end
+table.sort(messages)
+local expected = {
+  '0:0:syntax error',
+  '0:0:the file starts with a UTF-8 byte-order ',
+}
+if vim.inspect(messages) ~= vim.inspect(expected) then
+  fail('the diagnostics of bom.a51 are ' .. vim.inspect(messages))
+end
+vim.cmd('edit ' .. vim.fn.fnameescape(project .. '/enc/latin.a51'))
+local latin = vim.api.nvim_get_current_buf()
+local shown
+wait('the server to attach to latin.a51', function()
+  return next(vim.lsp.buf_get_clients(latin)) ~= nil
+end)
+wait('a hover on the Latin-1 DB', function()
+  local hovers = vim.lsp.buf_request_sync(latin, 'textDocument/hover', {
+    textDocument = { uri = vim.uri_from_bufnr(latin) },
+    position = { line = 0, character = 3 },
+  }, 1000) or {}
+  for _, answer in pairs(hovers) do
+    if answer.result then
+      shown = answer.result.contents.value
+      return true
+    end
+  end
+  return false
+end)
+if not shown:find('0000: E4', 1, true) then
+  fail('the hover on the Latin-1 DB shows ' .. vim.inspect(shown))
 end
 vim.cmd('qall!')

@@ -3,7 +3,9 @@
 # set-up snippet editors/nvim/tarnel.lua, on a copy of every example.
 # neovim_workspace.lua renames STACK_BASE, which board.inc defines and all
 # six examples use, from clock.a51 and writes every file the rename
-# changed; then each example must still assemble to its golden image.
+# changed; then each example must still assemble to its golden image. It
+# also opens a file with a byte-order mark and a Latin-1 one, which the
+# server assembles from their bytes on disk.
 #   neovim_workspace.sh TARNEL_LSP TARNEL SOURCE_DIR
 # Status 0: as expected; 1: not; 77: no nvim here (outside CI).
 set -euo pipefail
@@ -25,6 +27,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin" "$work/project"
 ln -s "$server" "$work/bin/tarnel-lsp"
 cp "$source_dir"/examples/*.a51 "$source_dir"/examples/board.inc "$work/project/"
+# Files that Neovim shows decoded: one with a byte-order mark, one in Latin-1.
+mkdir "$work/project/enc"
+printf '\xEF\xBB\xBF  MOV A,#300\n  NOP\n' >"$work/project/enc/bom.a51"
+printf "  DB '\xE4'\n" >"$work/project/enc/latin.a51"
 
 PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
   SNIPPET="$snippet" PROJECT="$work/project" \
