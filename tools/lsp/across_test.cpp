@@ -222,6 +222,17 @@ TEST_F(TwoPrograms, RegisterFileWatchersAndFollowAnIncludeChangedOnDisk) {
   EXPECT_FALSE(published.back()["diagnostics"].empty());
 }
 
+TEST_F(TwoPrograms, ReadAnUnopenedIncludeAgainOnTheSaveOfAnyFile) {
+  start();  // a client that watches no files
+  open("one.a51");
+  folder.write("lib.inc", "LIMIT EQU 7\n");
+  session.notify("textDocument/didSave", {{"textDocument", {{"uri", uri("one.a51")}}}});
+  session.drain();
+  EXPECT_EQ(session.request("textDocument/hover", Session::at(uri("one.a51"), 1, 10))["result"]["contents"]["value"],
+            "EQU LIMIT = 7\ndefined in lib.inc, line 1");
+  for (const json& m : session.sent) EXPECT_NE(m.value("method", ""), "client/registerCapability");
+}
+
 Note note_at(int line, Severity severity, const char* message) {
   Note note;
   note.place.path = "/w/lib.inc";
