@@ -694,18 +694,19 @@ void Server::publish() {
     // A program here only because it reads an open file gives notes to open files alone.
     const bool of_open = mains_.count(main) > 0;
     const auto gives_to = [&](const std::string& path) { return of_open || documents_.by_path(path); };
-    std::map<std::string, Given*> given;
+    std::map<std::string, Given*> given;  // each file's list gets one entry of this program
     for (const std::string& path : program.paths()) {
       if (!gives_to(path)) continue;
-      Published& file = now[uri_of(path)];
+      const std::string uri = uri_of(path);
+      Published& file = now[uri];
       if (!current(analysis, path)) {
         file.waits = true;
         continue;
       }
+      if (given.count(uri)) continue;
       file.given.push_back({&program, program_name(main), {}});
+      given[uri] = &file.given.back();
     }
-    for (auto& [uri, file] : now)
-      if (!file.given.empty() && file.given.back().program == &program) given[uri] = &file.given.back();
     all.push_back(program.notes());
     for (const Note& note : all.back())
       if (auto it = given.find(uri_of(note.place.path)); it != given.end()) it->second->notes.push_back(&note);
