@@ -342,6 +342,21 @@ TEST_P(DiskBytes, OfALatin1FileAreAssembledWhileTheBufferIsUnmodified) {
   EXPECT_EQ(hover("text.a51", 0, 2)["contents"]["value"].get<std::string>().substr(0, 11), "0000: C3 A4");
 }
 
+TEST_P(DiskBytes, OfAnUnopenedLatin1IncludeGivePlacesInTheCharactersItWillShow) {
+  const bool utf8 = std::string(GetParam()) == "utf8";
+  folder.write("lat.inc", "; \xE4\xE4\n  DB '\xE4', low\n");
+  folder.write("main.a51", ".include \"lat.inc\"\nlow: NOP\n");
+  start(utf8 ? json{{"general", {{"positionEncodings", {"utf-8"}}}}} : json::object());
+  open("main.a51");
+  const json uses = session.request("textDocument/references", Session::at(uri("main.a51"), 1, 1))["result"];
+  ASSERT_EQ(uses.size(), 2u) << uses.dump();
+  const int at = utf8 ? 11 : 10;  // "  DB 'ä', " before it
+  const json& in_include = uses[0]["uri"] == uri("lat.inc") ? uses[0] : uses[1];
+  EXPECT_EQ(in_include["uri"], uri("lat.inc"));
+  EXPECT_EQ(in_include["range"],
+            json({{"start", {{"line", 1}, {"character", at}}}, {"end", {{"line", 1}, {"character", at + 3}}}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Lsp, DiskBytes, ::testing::Values("utf16", "utf8"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -354,6 +354,7 @@ void Server::did_save(const json&) {
   // Other files may have been written too: every program is read again.
   for (auto& [main, analysis] : analyses_) analysis.stale = true;
   idle_.clear();
+  unopened_shown_.clear();
   relist_ = verify_ = mains_dirty_ = true;
 }
 
@@ -365,6 +366,7 @@ void Server::did_close(const json& params) {
   documents_.close(uri);
   disk_views_.erase(path);
   recoded_.erase(path);
+  unopened_shown_.erase(path);
   relist_ = verify_ = mains_dirty_ = true;
   invalidate_readings(path);
   touch(path);  // its text is the disk's again
@@ -401,6 +403,7 @@ void Server::did_change_watched_files(const json& params) {
     touch(*path);
   }
   relist_ = verify_ = mains_dirty_ = true;
+  unopened_shown_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -806,28 +809,39 @@ std::optional<Server::At> Server::position_of(const json& params) {
   auto program = program_of(*path);
   const auto text = program->text(*path);
   if (!text || position.line < 0 || position.line >= text->line_count()) return std::nullopt;
-  const int column = column_at(*path, text->line(position.line), position.line, position.character);
+  const int column = column_at(*program, *path, position.line, position.character);
   return At{std::move(program), *path, position.line, column};
 }
 
-int Server::column_at(const std::string& path, std::string_view line, int n, int character) const {
-  auto it = recoded_.find(path);
-  if (it == recoded_.end()) return byte_column(line, character, encoding_);
-  return disk_column(line, n == 0, character, encoding_, it->second);
+Shown Server::shown_in(const Program& program, const std::string& path) const {
+  if (auto it = recoded_.find(path); it != recoded_.end()) return it->second;
+  if (documents_.by_path(path)) return Shown::as_is;
+  auto [it, fresh] = unopened_shown_.try_emplace(path, Shown::as_is);
+  if (fresh)
+    if (const auto text = program.text(path)) it->second = shown_as(text->bytes());
+  return it->second;
 }
 
-int Server::character_at(const std::string& path, std::string_view line, int n, int column) const {
-  auto it = recoded_.find(path);
-  if (it == recoded_.end()) return character_of(line, column, encoding_);
-  return shown_character(line, n == 0, column, encoding_, it->second);
+int Server::column_at(const Program& program, const std::string& path, int n, int character) const {
+  const auto text = program.text(path);
+  const std::string_view line = text ? text->line(n) : std::string_view();
+  const Shown shown = shown_in(program, path);
+  if (shown == Shown::as_is) return byte_column(line, character, encoding_);
+  return disk_column(line, n == 0, character, encoding_, shown);
+}
+
+int Server::character_at(const Program& program, const std::string& path, int n, int column) const {
+  const auto text = program.text(path);
+  const std::string_view line = text ? text->line(n) : std::string_view();
+  const Shown shown = shown_in(program, path);
+  if (shown == Shown::as_is) return character_of(line, column, encoding_);
+  return shown_character(line, n == 0, column, encoding_, shown);
 }
 
 json Server::range_of(const Program& program, const Place& place) const {
-  const auto text = program.text(place.path);
-  const std::string_view line = text ? text->line(place.at.line) : std::string_view();
   const int n = place.at.line;
-  return {{"start", {{"line", n}, {"character", character_at(place.path, line, n, place.at.begin)}}},
-          {"end", {{"line", n}, {"character", character_at(place.path, line, n, place.at.end)}}}};
+  return {{"start", {{"line", n}, {"character", character_at(program, place.path, n, place.at.begin)}}},
+          {"end", {{"line", n}, {"character", character_at(program, place.path, n, place.at.end)}}}};
 }
 
 json Server::location_of(const Program& program, const Place& place) const {

@@ -152,9 +152,11 @@ class Server {
   nlohmann::json range_of(const Program& program, const Place& place) const;
   nlohmann::json location_of(const Program& program, const Place& place) const;
   std::string uri_of(const std::string& path) const;
-  // Columns of a program's line `n` of `path`, in the buffer's characters.
-  int column_at(const std::string& path, std::string_view line, int n, int character) const;
-  int character_at(const std::string& path, std::string_view line, int n, int column) const;
+  // Columns of a program's line `n` of `path`, in the characters the
+  // editor shows (the buffer's, or for a file not open its bytes decoded).
+  Shown shown_in(const Program& program, const std::string& path) const;
+  int column_at(const Program& program, const std::string& path, int n, int character) const;
+  int character_at(const Program& program, const std::string& path, int n, int column) const;
 
   Send send_;
   ServerOptions options_;
@@ -190,6 +192,7 @@ class Server {
   };
   std::map<std::string, DiskView> disk_views_;                       // of open documents, by path
   std::map<std::string, Shown> recoded_;                             // open documents whose runs read the disk's bytes
+  mutable std::map<std::string, Shown> unopened_shown_;              // files not open, as the editor would show them
   std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
   std::set<std::string> fresh_;                                      // URIs whose program was assembled since
   WorkCount work_count_;
