@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "check/programs_named.h"
 
@@ -69,30 +70,25 @@ std::variant<std::vector<Renamed>, Refusal> rename_across(const std::vector<Memb
 }
 
 std::vector<Merged> merge_notes(const std::vector<Given>& given) {
-  struct Seen {
-    const Program* program;
-    const Note* note;
-    std::vector<std::string> names;
-  };
-  std::vector<Seen> all;
-  std::map<std::string, std::size_t> by_signature;
+  std::vector<Merged> merged;
+  std::vector<std::vector<std::string>> names;  // of the programs that give each
+  std::unordered_map<std::string, std::size_t> by_signature;
   for (const Given& g : given)
     for (const Note* note : g.notes) {
-      const std::string signature = std::to_string(note->place.at.line) + ":" + std::to_string(note->place.at.begin) +
-                                    "-" + std::to_string(note->place.at.end) +
-                                    (note->severity == Severity::error ? "E" : "W") + note->message;
-      auto [it, fresh] = by_signature.try_emplace(signature, all.size());
-      if (fresh) all.push_back({g.program, note, {}});
-      std::vector<std::string>& names = all[it->second].names;
-      if (names.empty() || names.back() != g.name) names.push_back(g.name);
+      std::string signature = std::to_string(note->place.at.line) + ":" + std::to_string(note->place.at.begin) + "-" +
+                              std::to_string(note->place.at.end) + (note->severity == Severity::error ? "E" : "W") +
+                              note->message;
+      auto [it, fresh] = by_signature.try_emplace(signature, merged.size());
+      if (fresh) {
+        merged.push_back({g.program, note, std::move(signature), {}});
+        names.emplace_back();
+      }
+      std::vector<std::string>& by = names[it->second];
+      if (given.size() > 1 && (by.empty() || by.back() != g.name)) by.push_back(g.name);
     }
-  std::vector<Merged> merged;
-  merged.reserve(all.size());
-  for (Seen& seen : all) {
-    std::string message = seen.note->message;
-    if (seen.names.size() < given.size()) message.append(" ").append(check::in_programs(seen.names));
-    merged.push_back({seen.program, seen.note, std::move(message)});
-  }
+  if (given.size() > 1)
+    for (std::size_t i = 0; i < merged.size(); ++i)
+      if (names[i].size() < given.size()) merged[i].programs = check::in_programs(names[i]);
   return merged;
 }
 

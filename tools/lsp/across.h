@@ -60,7 +60,8 @@ struct Given {
 struct Merged {
   const Program* program;  // the first that gave it
   const Note* note;
-  std::string message;
+  std::string signature;  // the note written out, to compare lists of notes
+  std::string programs;   // "(in clock.a51)", or empty when every member gives it
 };
 std::vector<Merged> merge_notes(const std::vector<Given>& given);
 

@@ -250,11 +250,11 @@ TEST(MergedNotes, NameTheProgramsThatGiveANoteWhenNotAllDo) {
   for (int i = 0; i < 4; ++i) given[static_cast<std::size_t>(i)].notes.push_back(&own);
   auto merged = merge_notes(given);
   ASSERT_EQ(merged.size(), 2u);
-  EXPECT_EQ(merged[0].message, "syntax error");
-  EXPECT_EQ(merged[1].message, "odd (in a.a51, b.a51, c.a51 and 1 more)");
+  EXPECT_EQ(merged[0].programs, "");
+  EXPECT_EQ(merged[1].programs, "(in a.a51, b.a51, c.a51 and 1 more)");
   given.resize(3);
   given[2].notes.pop_back();
-  EXPECT_EQ(merge_notes(given)[1].message, "odd (in a.a51 and b.a51)");
+  EXPECT_EQ(merge_notes(given)[1].programs, "(in a.a51 and b.a51)");
 }
 
 TEST(SymbolQuery, IsTheNamesLettersInOrderInAnyCase) {

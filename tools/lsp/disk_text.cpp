@@ -3,6 +3,9 @@
 // start of the first line and no character.
 #include "lsp/disk_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarnel::lsp {
 
 namespace {
@@ -29,8 +32,17 @@ std::size_t sequence_length(std::string_view s, std::size_t at) {
   return length;
 }
 
+// Eight bytes at a time while they are ASCII, as most sources are.
 bool is_utf8(std::string_view s) {
   for (std::size_t at = 0; at < s.size();) {
+    std::uint64_t eight;
+    if (at + sizeof eight <= s.size()) {
+      std::memcpy(&eight, s.data() + at, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        at += sizeof eight;
+        continue;
+      }
+    }
     const std::size_t length = sequence_length(s, at);
     if (length == 0) return false;
     at += length;

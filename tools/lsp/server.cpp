@@ -622,7 +622,9 @@ bool Server::reads_disk(const Document& document) {
     if (stamp.second >= 0 && ::stat(document.path.c_str(), &status) == 0 &&
         static_cast<std::uintmax_t>(status.st_size) <= kLargestScanned) {
       std::ifstream in(document.path, std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<std::size_t>(in.gcount()));
       view.shown = shown_as(bytes);
       if (view.shown != Shown::as_is) view.text = shown_text(bytes, view.shown);
     }
@@ -722,10 +724,7 @@ void Server::publish() {
     }
     const std::vector<Merged> notes = merge_notes(file.given);
     std::string signature;
-    for (const Merged& m : notes)
-      signature += std::to_string(m.note->place.at.line) + ":" + std::to_string(m.note->place.at.begin) + "-" +
-                   std::to_string(m.note->place.at.end) + (m.note->severity == Severity::error ? "E" : "W") +
-                   m.message + "\n";
+    for (const Merged& m : notes) signature.append(m.signature).append(m.programs).append("\n");
     auto last = published_.find(uri);
     if (last != published_.end() && last->second == signature && !fresh_.count(uri)) continue;
     json diagnostics = json::array();
@@ -733,7 +732,7 @@ void Server::publish() {
       diagnostics.push_back({{"range", range_of(*m.program, m.note->place)},
                              {"severity", m.note->severity == Severity::error ? 1 : 2},
                              {"source", "tarnel"},
-                             {"message", m.message}});
+                             {"message", m.programs.empty() ? m.note->message : m.note->message + " " + m.programs}});
     json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
     notify("textDocument/publishDiagnostics", std::move(params));
