@@ -116,4 +116,35 @@ end)
 if not shown:find('0000: E4', 1, true) then
   fail('the hover on the Latin-1 DB shows ' .. vim.inspect(shown))
 end
+
+-- An include written on disk (a checkout, another editor) is read again on
+-- the save of any file.
+local function hover_text(b, line, character)
+  local hovers = vim.lsp.buf_request_sync(b, 'textDocument/hover', {
+    textDocument = { uri = vim.uri_from_bufnr(b) },
+    position = { line = line, character = character },
+  }, 1000) or {}
+  for _, answer in pairs(hovers) do
+    if answer.result then
+      return answer.result.contents.value
+    end
+  end
+end
+vim.cmd('edit ' .. vim.fn.fnameescape(project .. '/enc/value.a51'))
+local value = vim.api.nvim_get_current_buf()
+wait('the server to attach to value.a51', function()
+  return next(vim.lsp.buf_get_clients(value)) ~= nil
+end)
+wait('a hover on VALUE', function()
+  local text = hover_text(value, 1, 10)
+  return text ~= nil and text:find('EQU VALUE = 1', 1, true) ~= nil
+end)
+local file = io.open(project .. '/enc/value.inc', 'w')
+file:write('VALUE EQU 2\n')
+file:close()
+vim.cmd('silent write')
+wait('the hover on VALUE after the include changed', function()
+  local text = hover_text(value, 1, 10)
+  return text ~= nil and text:find('EQU VALUE = 2', 1, true) ~= nil
+end)
 vim.cmd('qall!')

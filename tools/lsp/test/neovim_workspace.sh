@@ -5,7 +5,8 @@
 # six examples use, from clock.a51 and writes every file the rename
 # changed; then each example must still assemble to its golden image. It
 # also opens a file with a byte-order mark and a Latin-1 one, which the
-# server assembles from their bytes on disk.
+# server assembles from their bytes on disk, and sees an include changed on
+# disk once a file is saved.
 #   neovim_workspace.sh TARNEL_LSP TARNEL SOURCE_DIR
 # Status 0: as expected; 1: not; 77: no nvim here (outside CI).
 set -euo pipefail
@@ -31,6 +32,9 @@ cp "$source_dir"/examples/*.a51 "$source_dir"/examples/board.inc "$work/project/
 mkdir "$work/project/enc"
 printf '\xEF\xBB\xBF  MOV A,#300\n  NOP\n' >"$work/project/enc/bom.a51"
 printf "  DB '\xE4'\n" >"$work/project/enc/latin.a51"
+# An include that changes on disk behind the editor's back.
+printf 'VALUE EQU 1\n' >"$work/project/enc/value.inc"
+printf '.include "value.inc"\n  MOV A,#VALUE\n' >"$work/project/enc/value.a51"
 
 PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
   SNIPPET="$snippet" PROJECT="$work/project" \
