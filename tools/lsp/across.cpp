@@ -4,7 +4,6 @@
 #include "lsp/across.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
