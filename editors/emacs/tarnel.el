@@ -1,7 +1,8 @@
 ;;; tarnel.el --- tarnel 8051 assembly: a51-mode and eglot -*- lexical-binding: t -*-
 
 ;; *.a51 files open in a51-mode, a mode made from asm-mode with tarnel's
-;; comments (";" to the end of the line, "{ ... }" over any lines), and
+;; comments (";" to the end of the line, "{ ... }" over any lines), and so
+;; do *.inc files (the programs' includes) that no other mode claims; and
 ;; M-x eglot (or eglot-ensure, below) starts the language server tarnel-lsp
 ;; (on PATH) for them. eglot comes with Emacs 29; for Emacs 28 install it
 ;; from GNU ELPA.
@@ -37,6 +38,8 @@
 
 ;;;###autoload
 (add-to-list 'auto-mode-alist '("\\.a51\\'" . a51-mode))
+;;;###autoload
+(add-to-list 'auto-mode-alist '("\\.inc\\'" . a51-mode) t)
 
 (with-eval-after-load 'eglot
   (add-to-list 'eglot-server-programs '(a51-mode . ("tarnel-lsp"))))

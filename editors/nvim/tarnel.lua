@@ -1,5 +1,6 @@
 -- tarnel for Neovim 0.7 and later, without plugins: *.a51 files get the
--- filetype a51, and each a51 buffer is served by the language server
+-- filetype a51, and so do *.inc files beside an *.a51 file (in their
+-- folder or the one above), and each a51 buffer is served by the language server
 -- tarnel-lsp (on PATH), one server per project folder. The project folder
 -- is the nearest folder above the file that holds .git, else the file's
 -- own folder.
@@ -14,6 +15,22 @@ if vim.fn.has('nvim-0.8') == 1 then
 else
   vim.api.nvim_create_autocmd({ 'BufRead', 'BufNewFile' }, { pattern = '*.a51', command = 'set filetype=a51' })
 end
+
+-- An include file of a program: an .inc file with an .a51 file in its
+-- folder or the folder above. Set after Neovim's own detection, so that
+-- it wins over the other languages' .inc files only there.
+vim.api.nvim_create_autocmd({ 'BufRead', 'BufNewFile' }, {
+  pattern = { '*.inc', '*.INC' },
+  callback = function(args)
+    local dir = vim.fn.fnamemodify(vim.api.nvim_buf_get_name(args.buf), ':p:h')
+    for _, folder in ipairs({ dir, vim.fn.fnamemodify(dir, ':h') }) do
+      if vim.fn.glob(folder .. '/*.[aA]51') ~= '' then
+        vim.bo[args.buf].filetype = 'a51'
+        return
+      end
+    end
+  end,
+})
 
 local function project_folder(buf)
   local dir = vim.fn.fnamemodify(vim.api.nvim_buf_get_name(buf), ':p:h')

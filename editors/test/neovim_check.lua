@@ -1,6 +1,7 @@
 -- Run by neovim.sh in a headless Neovim: loads the set-up snippet as a
--- plugin would be loaded, opens two example programs and checks that both
--- have the filetype a51 and share one tarnel-lsp, started for the project
+-- plugin would be loaded, opens two example programs and their include
+-- file and checks that all three have the filetype a51 and share one
+-- tarnel-lsp (and that an .inc file with no program beside it keeps its own), started for the project
 -- folder with the init options the user set. Quits with status 1 on the
 -- first thing that is wrong, saying what.
 local function fail(message)
@@ -13,7 +14,7 @@ dofile(os.getenv('SNIPPET'))
 
 local examples = os.getenv('EXAMPLES')
 local buffers = {}
-for _, name in ipairs({ 'clock.a51', 'blink.a51' }) do
+for _, name in ipairs({ 'clock.a51', 'blink.a51', 'board.inc' }) do
   vim.cmd('edit ' .. vim.fn.fnameescape(examples .. '/' .. name))
   local buf = vim.api.nvim_get_current_buf()
   if vim.bo[buf].filetype ~= 'a51' then
@@ -45,10 +46,10 @@ local function opened()
 end
 
 local ok = vim.wait(20000, function()
-  return vim.tbl_count(opened()) == 2
+  return vim.tbl_count(opened()) == 3
 end, 50)
 if not ok then
-  fail('the server did not get both files; it got: ' .. vim.fn.json_encode(log()))
+  fail('the server did not get the three files; it got: ' .. vim.fn.json_encode(log()))
 end
 
 local ids = {}
@@ -59,7 +60,7 @@ for _, buf in ipairs(buffers) do
   end
 end
 if vim.tbl_count(ids) ~= 1 then
-  fail('the two buffers are served by ' .. vim.tbl_count(ids) .. ' clients')
+  fail('the three buffers are served by ' .. vim.tbl_count(ids) .. ' clients')
 end
 local _, client = next(ids)
 if client.name ~= 'tarnel-lsp' then
@@ -80,9 +81,15 @@ local options = initializes[1].initializationOptions
 if type(options) ~= 'table' or options.mainFile ~= 'clock.a51' then
   fail('the init options are ' .. vim.fn.json_encode(options))
 end
-for _, name in ipairs({ 'clock.a51', 'blink.a51' }) do
+for _, name in ipairs({ 'clock.a51', 'blink.a51', 'board.inc' }) do
   if not opened()[vim.uri_from_fname(examples .. '/' .. name)] then
     fail('the server was not told of ' .. name)
   end
+end
+local alone = vim.fn.tempname()
+vim.fn.mkdir(alone, 'p')
+vim.cmd('edit ' .. vim.fn.fnameescape(alone .. '/other.inc'))
+if vim.bo.filetype == 'a51' then
+  fail('an .inc file with no .a51 file beside it has the filetype a51')
 end
 vim.cmd('qall!')

@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "check/check.h"
+#include "check/programs_named.h"
 #include "driver/face.h"
 #include "lint/programs.h"
 
@@ -83,27 +84,42 @@ bool lint_program(const std::string& file, const Settings& settings) {
 }
 
 // An include file: the findings in it of every program that includes it,
-// each once; false in `found` when no program does.
+// each once, naming the programs that give it when not all of them do;
+// false in `found` when no program does.
 bool lint_include(const std::string& path, const Settings& settings, tarnel::lint::Programs& programs, bool& found) {
   const std::string folder = settings.directory.empty() ? "." : settings.directory;
   std::string own_folder = fs::path(path).parent_path().string();
   const std::vector<const tarnel::lint::Program*> including =
       programs.including(path, {folder, own_folder.empty() ? "." : own_folder});
   found = !including.empty();
-  std::vector<Finding> findings;
-  std::set<std::tuple<int, int, int, std::string>> seen;
+  struct Row {
+    Finding finding;
+    std::vector<std::string> given;  // the programs that give it
+  };
+  std::vector<Row> rows;
+  std::map<std::tuple<int, int, int, std::string>, std::size_t> seen;
   for (const tarnel::lint::Program* program : including) {
     const std::vector<int> files = tarnel::lint::Programs::files_at(*program, path);
+    const std::string& name = program->result.record.files.front().name;
     for (Finding finding : tarnel::check::check(program->result)) {
       if (std::find(files.begin(), files.end(), finding.file) == files.end()) continue;
-      if (!seen.insert({finding.line, finding.column, static_cast<int>(finding.severity), finding.message}).second)
-        continue;
-      findings.push_back(std::move(finding));
+      const auto key =
+          std::make_tuple(finding.line, finding.column, static_cast<int>(finding.severity), finding.message);
+      auto [it, fresh] = seen.try_emplace(key, rows.size());
+      if (fresh) rows.push_back({std::move(finding), {}});
+      std::vector<std::string>& given = rows[it->second].given;
+      if (given.empty() || given.back() != name) given.push_back(name);
     }
   }
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return std::tie(a.finding.line, a.finding.column) < std::tie(b.finding.line, b.finding.column);
   });
+  std::vector<Finding> findings;
+  for (Row& row : rows) {
+    if (row.given.size() < including.size())
+      row.finding.message.append(" ").append(tarnel::check::in_programs(row.given));
+    findings.push_back(std::move(row.finding));
+  }
   std::vector<std::string> lines;
   for (const Finding& finding : findings) lines.push_back(located(path, finding));
   return print(lines, findings, settings);

@@ -30,6 +30,8 @@ class FileText {
   }
   /// Line `n` without its line end; empty for a line past the end.
   std::string_view line(int n) const { return text_->line(n + 1); }
+  /// The whole text.
+  std::string_view bytes() const { return text_->bytes; }
 
  private:
   const face::Text* text_;

@@ -6,13 +6,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "check/check.h"
 #include "lsp/actions.h"
 #include "lsp/listing.h"
+#include "lsp/across.h"
 #include "lsp/uri.h"
 
 namespace tarnel::lsp {
@@ -222,6 +225,7 @@ void Server::dispatch(const json& message) {
       {"textDocument/codeAction", &Server::code_action},
       {"textDocument/inlayHint", &Server::inlay_hint},
       {"textDocument/codeLens", &Server::code_lens},
+      {"workspace/symbol", &Server::workspace_symbol},
   };
   static const std::map<std::string, Notification, std::less<>> notifications = {
       {"textDocument/didOpen", &Server::did_open},
@@ -229,6 +233,8 @@ void Server::dispatch(const json& message) {
       {"textDocument/didSave", &Server::did_save},
       {"textDocument/didClose", &Server::did_close},
       {"workspace/didChangeConfiguration", &Server::did_change_configuration},
+      {"initialized", &Server::initialized},
+      {"workspace/didChangeWatchedFiles", &Server::did_change_watched_files},
   };
 
   try {
@@ -286,6 +292,8 @@ json Server::initialize(const json& params) {
   if (const json* h =
           member(params, {"capabilities", "textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"}))
     hierarchical_symbols_ = h->is_boolean() && h->get<bool>();
+  if (const json* w = member(params, {"capabilities", "workspace", "didChangeWatchedFiles", "dynamicRegistration"}))
+    watch_files_ = w->is_boolean() && w->get<bool>();
 
   if (const json* related =
           member(params, {"capabilities", "textDocument", "publishDiagnostics", "relatedInformation"}))
@@ -318,6 +326,7 @@ json Server::initialize(const json& params) {
       {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
       {"inlayHintProvider", true},
       {"codeLensProvider", {{"resolveProvider", false}}},
+      {"workspaceSymbolProvider", true},
   };
   const json* prepare = member(params, {"capabilities", "textDocument", "rename", "prepareSupport"});
   capabilities["renameProvider"] =
@@ -359,6 +368,8 @@ void Server::did_change(const json& params) {
 void Server::did_save(const json&) {
   // Other files may have been written too: every program is read again.
   for (auto& [main, analysis] : analyses_) analysis.stale = true;
+  idle_.clear();
+  unopened_shown_.clear();
   relist_ = verify_ = mains_dirty_ = true;
 }
 
@@ -368,9 +379,46 @@ void Server::did_close(const json& params) {
   if (!document) return;
   const std::string path = document->path;
   documents_.close(uri);
+  disk_views_.erase(path);
+  recoded_.erase(path);
+  unopened_shown_.erase(path);
   relist_ = verify_ = mains_dirty_ = true;
   invalidate_readings(path);
   touch(path);  // its text is the disk's again
+}
+
+// The client watches the workspace's sources for the server when it can
+// be asked to: a checkout or another program's write is seen at once.
+void Server::initialized(const json&) {
+  if (!watch_files_) return;
+  json watchers = json::array();
+  for (const char* glob : {"**/*.a51", "**/*.A51", "**/*.inc", "**/*.INC"}) watchers.push_back({{"globPattern", glob}});
+  send_(json{{"jsonrpc", "2.0"},
+             {"id", "tarnel-lsp-watch"},
+             {"method", "client/registerCapability"},
+             {"params",
+              {{"registrations",
+                {{{"id", "tarnel-lsp-watch"},
+                  {"method", "workspace/didChangeWatchedFiles"},
+                  {"registerOptions", {{"watchers", std::move(watchers)}}}}}}}}}
+            .dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// A file created, changed or deleted on disk: the programs that read it or
+// looked for it are read again, and the workspace's list of programs.
+void Server::did_change_watched_files(const json& params) {
+  const json* changes = member(params, {"changes"});
+  if (!changes || !changes->is_array()) return;
+  for (const json& change : *changes) {
+    const auto uri = string_at(change, {"uri"});
+    if (!uri) continue;
+    const auto path = path_of_uri(*uri);
+    if (!path) continue;
+    invalidate_readings(*path);
+    touch(*path);
+  }
+  relist_ = verify_ = mains_dirty_ = true;
+  unopened_shown_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -418,6 +466,10 @@ void Server::list_workspace() {
 
 Server::Stamp Server::stamp_of(const std::string& path) const {
   if (const Document* document = documents_.by_path(path)) return {document->edit, 0};
+  return disk_stamp(path);
+}
+
+Server::Stamp Server::disk_stamp(const std::string& path) const {
   struct stat status;
   if (!options_.disk || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {0, -1};
   return {0, static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000007 + status.st_mtim.tv_nsec * 31 +
@@ -503,16 +555,25 @@ void Server::settle_mains() {
   if (graph_) work_count_.graph_steps += graph_->steps();
   graph_.emplace(reads_);
   main_of_open_.clear();
-  std::set<std::string> wanted;
+  mains_.clear();
+  wanted_.clear();
   for (const auto& [uri, document] : documents_.all()) {
     const std::string main = main_of(document.path);
     main_of_open_[document.path] = main;
+    mains_.insert(main);
+    wanted_.insert(main);
+    // An open file's notes come from every program that reads it, unless
+    // the client named the main file that reads it.
+    if (main_option_ && main == *main_option_) continue;
+    for (const std::string& reader : graph_->readers_of(document.path)) wanted_.insert(reader);
+  }
+  for (const std::string& main : wanted_) {
     analyses_.try_emplace(main);
-    wanted.insert(main);
+    idle_.erase(main);
   }
   // A program run again read something new: its analysis is out of date too.
   for (auto& [program, ran] : runs)
-    if (wanted.count(program)) analyses_[program] = analysis_of(program, std::move(ran));
+    if (wanted_.count(program)) analyses_[program] = analysis_of(program, std::move(ran));
   mains_dirty_ = false;
 }
 
@@ -529,9 +590,10 @@ std::string Server::main_of(const std::string& path) const {
 // A program is out of date when a file it read changes, and when a file it
 // could not open appears.
 void Server::touch(const std::string& path) {
-  for (auto& [main, analysis] : analyses_)
-    if (main == path || !analysis.program || analysis.program->has_file(path) || analysis.missing.count(path))
-      analysis.stale = true;
+  for (auto* analyses : {&analyses_, &idle_})
+    for (auto& [main, analysis] : *analyses)
+      if (main == path || !analysis.program || analysis.program->has_file(path) || analysis.missing.count(path))
+        analysis.stale = true;
   if (auto it = main_of_open_.find(path); it != main_of_open_.end()) analyses_[it->second].stale = true;
 }
 
@@ -541,6 +603,14 @@ Server::Run Server::run(const std::string& main) {
   Run ran;
   ran.sources.folder = folder_of(main);
   ran.sources.texts = documents_.texts();
+  for (const auto& [uri, document] : documents_.all()) {
+    if (!reads_disk(document)) {
+      recoded_.erase(document.path);
+      continue;
+    }
+    ran.sources.texts.erase(document.path);  // the assembler reads the file's own bytes
+    recoded_[document.path] = disk_views_[document.path].shown;
+  }
   ran.sources.disk = options_.disk;
   ran.sources.regular_only = true;
   face::Request request = face::request_for(file_name_of(main));
@@ -551,6 +621,35 @@ Server::Run Server::run(const std::string& main) {
     if (const Document* document = documents_.by_path(file.path)) ran.edits.emplace(file.path, document->edit);
   if (const Document* document = documents_.by_path(main)) ran.edits.emplace(main, document->edit);
   return ran;
+}
+
+// The disk's bytes are read again when their stamp changes; the document
+// is compared with what the editor shows for them when either changed.
+// Bytes that are UTF-8 as they stand are the document's text when it is
+// unmodified, so only the other two are compared.
+bool Server::reads_disk(const Document& document) {
+  if (!options_.disk) return false;
+  DiskView& view = disk_views_[document.path];
+  if (const Stamp stamp = disk_stamp(document.path); stamp != view.stamp) {
+    view = DiskView{};
+    view.stamp = stamp;
+    struct stat status;
+    if (stamp.second >= 0 && ::stat(document.path.c_str(), &status) == 0 &&
+        static_cast<std::uintmax_t>(status.st_size) <= kLargestScanned) {
+      std::ifstream in(document.path, std::ios::binary);
+      std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<std::size_t>(in.gcount()));
+      view.shown = shown_as(bytes);
+      if (view.shown != Shown::as_is) view.text = shown_text(bytes, view.shown);
+    }
+  }
+  if (view.shown == Shown::as_is) return false;
+  if (view.edit != document.edit) {
+    view.edit = document.edit;
+    view.matches = document.text == view.text;
+  }
+  return view.matches;
 }
 
 // The checker and the analysis read the texts the run read, which its
@@ -569,19 +668,16 @@ Server::Analysis Server::analysis_of(const std::string& main, Run ran) {
 
 bool Server::has_work() const {
   if (mains_dirty_ || relist_ || verify_ || !fresh_.empty()) return true;
-  std::set<std::string> wanted;
-  for (const auto& [path, main] : main_of_open_) wanted.insert(main);
   for (const auto& [main, analysis] : analyses_)
-    if (!wanted.count(main) || analysis.stale || !analysis.program) return true;
+    if (!wanted_.count(main) || analysis.stale || !analysis.program) return true;
   return false;
 }
 
 void Server::work() {
   settle_mains();
-  std::set<std::string> wanted;
-  for (const auto& [path, main] : main_of_open_) wanted.insert(main);
   for (auto it = analyses_.begin(); it != analyses_.end();)
-    it = wanted.count(it->first) ? std::next(it) : analyses_.erase(it);
+    it = wanted_.count(it->first) ? std::next(it) : analyses_.erase(it);
+  for (auto it = idle_.begin(); it != idle_.end();) it = it->second.stale ? idle_.erase(it) : std::next(it);
   for (auto& [main, analysis] : analyses_)
     if (analysis.stale || !analysis.program) analysis = analysis_of(main, run(main));
   publish();
@@ -606,12 +702,8 @@ bool Server::current(const Analysis& analysis, const std::string& path) const {
 // version's number.
 void Server::publish() {
   struct Published {
-    const Program* program = nullptr;  // the program that gave the notes, for their ranges
-    std::vector<const Note*> notes;
-    std::vector<const Program*> givers;  // the program of each note, whose findings it names
-    std::string signature;  // the notes, written out to be compared
-    std::unordered_set<std::string> seen;
-    bool waits = false;  // a program that reads it is not up to date with it
+    std::vector<Given> given;  // by the programs up to date with it
+    bool waits = false;        // a program that reads it is not up to date with it
   };
   std::map<std::string, Published> now;
   std::vector<std::vector<Note>> all;  // the notes that `now` points to
@@ -619,24 +711,25 @@ void Server::publish() {
   for (const auto& [main, analysis] : analyses_) {
     if (!analysis.program) continue;
     const Program& program = *analysis.program;
+    // A program here only because it reads an open file gives notes to open files alone.
+    const bool of_open = mains_.count(main) > 0;
+    const auto gives_to = [&](const std::string& path) { return of_open || documents_.by_path(path); };
+    std::map<std::string, Given*> given;  // each file's list gets one entry of this program
     for (const std::string& path : program.paths()) {
-      Published& file = now.try_emplace(uri_of(path)).first->second;
-      if (!current(analysis, path)) file.waits = true;
-      if (!file.program) file.program = &program;
+      if (!gives_to(path)) continue;
+      const std::string uri = uri_of(path);
+      Published& file = now[uri];
+      if (!current(analysis, path)) {
+        file.waits = true;
+        continue;
+      }
+      if (given.count(uri)) continue;
+      file.given.push_back({&program, program_name(main), {}});
+      given[uri] = &file.given.back();
     }
     all.push_back(program.notes());
-    for (const Note& note : all.back()) {
-      Published& file = now[uri_of(note.place.path)];
-      if (!current(analysis, note.place.path)) continue;
-      const std::string signature = std::to_string(note.place.at.line) + ":" + std::to_string(note.place.at.begin) +
-                                    "-" + std::to_string(note.place.at.end) +
-                                    (note.severity == Severity::error ? "E" : "W") + note.message + "\n";
-      if (!file.seen.insert(signature).second) continue;
-      file.signature += signature;
-      file.notes.push_back(&note);
-      file.givers.push_back(&program);
-      file.program = &program;
-    }
+    for (const Note& note : all.back())
+      if (auto it = given.find(uri_of(note.place.path)); it != given.end()) it->second->notes.push_back(&note);
   }
   std::set<std::string> waiting;
   for (auto& [uri, file] : now) {
@@ -644,15 +737,21 @@ void Server::publish() {
       if (fresh_.count(uri)) waiting.insert(uri);
       continue;
     }
+    const std::vector<Merged> notes = merge_notes(file.given);
+    std::string signature;
+    for (const Merged& m : notes) signature.append(m.signature).append(m.programs).append("\n");
     auto last = published_.find(uri);
-    if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
+    if (last != published_.end() && last->second == signature && !fresh_.count(uri)) continue;
     json diagnostics = json::array();
-    for (std::size_t i = 0; i < file.notes.size(); ++i)
-      diagnostics.push_back(diagnostic_of(*file.givers[i], *file.notes[i]));
+    for (const Merged& m : notes) {
+      json diagnostic = diagnostic_of(*m.program, *m.note);
+      if (!m.programs.empty()) diagnostic["message"] = m.note->message + " " + m.programs;
+      diagnostics.push_back(std::move(diagnostic));
+    }
     json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
     notify("textDocument/publishDiagnostics", std::move(params));
-    published_[uri] = std::move(file.signature);
+    published_[uri] = std::move(signature);
   }
   for (auto it = published_.begin(); it != published_.end();) {
     if (now.count(it->first)) {
@@ -669,19 +768,43 @@ void Server::publish() {
 std::shared_ptr<const Program> Server::program_of(const std::string& path) {
   settle_mains();
   auto open = main_of_open_.find(path);
-  const std::string main = open != main_of_open_.end() ? open->second : main_of(path);
-  auto it = analyses_.find(main);
-  if (it == analyses_.end()) {  // a file of no open document's program: assembled for this request alone
+  return program_for(open != main_of_open_.end() ? open->second : main_of(path));
+}
+
+std::shared_ptr<const Program> Server::program_for(const std::string& main) {
+  settle_mains();
+  if (auto it = analyses_.find(main); it != analyses_.end()) {
+    if (it->second.stale || !it->second.program) {
+      it->second = analysis_of(main, run(main));
+      publish();
+    }
+    return it->second.program;
+  }
+  Analysis& idle = idle_[main];
+  if (idle.stale || !idle.program) {  // a program of no open document: assembled for requests alone
     const std::set<std::string> before = fresh_;
-    auto program = analysis_of(main, run(main)).program;
+    idle = analysis_of(main, run(main));
     fresh_ = before;
-    return program;
   }
-  if (it->second.stale || !it->second.program) {
-    it->second = analysis_of(main, run(main));
-    publish();
-  }
-  return it->second.program;
+  return idle.program;
+}
+
+std::vector<std::string> Server::programs_reading(const std::string& path, const std::string& main) const {
+  std::vector<std::string> found{main};
+  const auto add = [&](const std::string& program) {
+    if (std::find(found.begin(), found.end(), program) == found.end()) found.push_back(program);
+  };
+  if (std::binary_search(programs_.begin(), programs_.end(), path)) add(path);
+  if (graph_)
+    for (const std::string& reader : graph_->readers_of(path)) add(reader);
+  return found;
+}
+
+// Relative to the workspace's folder when it is inside it, else the file's name.
+std::string Server::program_name(const std::string& main) const {
+  if (root_ && main.size() > root_->size() + 1 && main.starts_with(*root_) && main[root_->size()] == '/')
+    return main.substr(root_->size() + 1);
+  return file_name_of(main);
 }
 
 // ---------------------------------------------------------------------------
@@ -700,15 +823,39 @@ std::optional<Server::At> Server::position_of(const json& params) {
   auto program = program_of(*path);
   const auto text = program->text(*path);
   if (!text || position.line < 0 || position.line >= text->line_count()) return std::nullopt;
-  const int column = byte_column(text->line(position.line), position.character, encoding_);
+  const int column = column_at(*program, *path, position.line, position.character);
   return At{std::move(program), *path, position.line, column};
 }
 
+Shown Server::shown_in(const Program& program, const std::string& path) const {
+  if (auto it = recoded_.find(path); it != recoded_.end()) return it->second;
+  if (documents_.by_path(path)) return Shown::as_is;
+  auto [it, fresh] = unopened_shown_.try_emplace(path, Shown::as_is);
+  if (fresh)
+    if (const auto text = program.text(path)) it->second = shown_as(text->bytes());
+  return it->second;
+}
+
+int Server::column_at(const Program& program, const std::string& path, int n, int character) const {
+  const auto text = program.text(path);
+  const std::string_view line = text ? text->line(n) : std::string_view();
+  const Shown shown = shown_in(program, path);
+  if (shown == Shown::as_is) return byte_column(line, character, encoding_);
+  return disk_column(line, n == 0, character, encoding_, shown);
+}
+
+int Server::character_at(const Program& program, const std::string& path, int n, int column) const {
+  const auto text = program.text(path);
+  const std::string_view line = text ? text->line(n) : std::string_view();
+  const Shown shown = shown_in(program, path);
+  if (shown == Shown::as_is) return character_of(line, column, encoding_);
+  return shown_character(line, n == 0, column, encoding_, shown);
+}
+
 json Server::range_of(const Program& program, const Place& place) const {
-  const auto text = program.text(place.path);
-  const std::string_view line = text ? text->line(place.at.line) : std::string_view();
-  return {{"start", {{"line", place.at.line}, {"character", character_of(line, place.at.begin, encoding_)}}},
-          {"end", {{"line", place.at.line}, {"character", character_of(line, place.at.end, encoding_)}}}};
+  const int n = place.at.line;
+  return {{"start", {{"line", n}, {"character", character_at(program, place.path, n, place.at.begin)}}},
+          {"end", {{"line", n}, {"character", character_at(program, place.path, n, place.at.end)}}}};
 }
 
 json Server::location_of(const Program& program, const Place& place) const {
@@ -743,9 +890,29 @@ json Server::references(const json& params) {
   if (!at) return locations;
   const json* with = member(params, {"context", "includeDeclaration"});
   const bool with_definition = !with || !with->is_boolean() || with->get<bool>();
-  for (const Place& place : at->program->references(at->path, at->line, at->column, with_definition))
-    locations.push_back(location_of(*at->program, place));
+  const auto definition = definition_of_name(*at->program, at->path, at->line, at->column);
+  if (!definition) {  // a local label, found by its address: in this program alone
+    for (const Place& place : at->program->references(at->path, at->line, at->column, with_definition))
+      locations.push_back(location_of(*at->program, place));
+    return locations;
+  }
+  std::vector<std::shared_ptr<const Program>> held;
+  for (const Found& found : references_across(members_at(*at, definition->path, held), *definition, with_definition))
+    locations.push_back(location_of(*found.program, found.place));
   return locations;
+}
+
+// The programs that read `path`, the one at the position first; `held`
+// keeps them alive.
+std::vector<Member> Server::members_at(const At& at, const std::string& path,
+                                       std::vector<std::shared_ptr<const Program>>& held) {
+  std::vector<Member> members;
+  const std::string main = at.program->paths().front();
+  for (const std::string& program : programs_reading(path, main)) {
+    held.push_back(program == main ? at.program : program_for(program));
+    members.push_back({held.back().get(), program_name(program)});
+  }
+  return members;
 }
 
 json Server::prepare_rename(const json& params) {
@@ -764,13 +931,22 @@ json Server::rename(const json& params) {
   const std::string new_name = params.at("newName").get<std::string>();
   const auto at = position_of(params);
   if (!at) throw Refused{"there is nothing to rename here"};
-  auto renamed = at->program->rename(at->path, at->line, at->column, new_name);
+  // A name is renamed in every program that reads the file defining it.
+  const auto definition = definition_of_name(*at->program, at->path, at->line, at->column);
+  std::vector<std::shared_ptr<const Program>> held;
+  std::vector<Member> members;
+  if (definition)
+    members = members_at(*at, definition->path, held);
+  else
+    members.push_back({at->program.get(), program_name(at->program->paths().front())});
+  const Place from = definition ? *definition : Place{at->path, {at->line, at->column, at->column}};
+  auto renamed = rename_across(members, from, new_name);
   if (auto* refusal = std::get_if<Refusal>(&renamed)) throw Refused{refusal->why};
   json changes = json::object();
-  for (const Edit& edit : std::get<std::vector<Edit>>(renamed)) {
-    json& edits = changes[uri_of(edit.place.path)];
+  for (const Renamed& r : std::get<std::vector<Renamed>>(renamed)) {
+    json& edits = changes[uri_of(r.edit.place.path)];
     if (edits.is_null()) edits = json::array();
-    edits.push_back({{"range", range_of(*at->program, edit.place)}, {"newText", edit.text}});
+    edits.push_back({{"range", range_of(*r.program, r.edit.place)}, {"newText", r.edit.text}});
   }
   return {{"changes", std::move(changes)}};
 }
@@ -792,6 +968,31 @@ json Server::document_symbol(const json& params) {
     else
       symbols.push_back(
           {{"name", symbol.name}, {"kind", symbol_kind(symbol.kind)}, {"location", {{"uri", uri}, {"range", range}}}});
+  }
+  return symbols;
+}
+
+// Every program of the workspace is asked, and the programs of open files
+// that no other program reads.
+json Server::workspace_symbol(const json& params) {
+  constexpr std::size_t kMostSymbols = 5000;
+  const std::string query = string_at(params, {"query"}).value_or("");
+  settle_mains();
+  std::set<std::string> mains(programs_.begin(), programs_.end());
+  mains.insert(mains_.begin(), mains_.end());
+  std::vector<std::shared_ptr<const Program>> held;
+  std::vector<Member> members;
+  for (const std::string& main : mains) {
+    held.push_back(program_for(main));
+    members.push_back({held.back().get(), program_name(main)});
+  }
+  json symbols = json::array();
+  for (const WorkspaceSymbol& s : workspace_symbols(members, query)) {
+    if (symbols.size() >= kMostSymbols) break;
+    symbols.push_back({{"name", s.symbol.name},
+                       {"kind", symbol_kind(s.symbol.kind)},
+                       {"containerName", program_name(s.path)},
+                       {"location", location_of(*s.program, {s.path, s.symbol.name_at})}});
   }
   return symbols;
 }

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "driver/face.h"
+#include "lsp/across.h"
+#include "lsp/disk_text.h"
 #include "lsp/documents.h"
 #include "lsp/positions.h"
 #include "lsp/program.h"
@@ -99,6 +101,8 @@ class Server {
   void did_change(const nlohmann::json& params);
   void did_save(const nlohmann::json& params);
   void did_close(const nlohmann::json& params);
+  void initialized(const nlohmann::json& params);
+  void did_change_watched_files(const nlohmann::json& params);
   nlohmann::json hover(const nlohmann::json& params);
   nlohmann::json definition(const nlohmann::json& params);
   nlohmann::json references(const nlohmann::json& params);
@@ -111,11 +115,13 @@ class Server {
   nlohmann::json code_lens(const nlohmann::json& params);
   void did_change_configuration(const nlohmann::json& params);
   nlohmann::json diagnostic_of(const Program& program, const Note& note) const;
+  nlohmann::json workspace_symbol(const nlohmann::json& params);
 
   // The workspace: its .a51 files, what each one's run reads, and the
   // main file of each open document.
   void list_workspace();
   Stamp stamp_of(const std::string& path) const;
+  Stamp disk_stamp(const std::string& path) const;
   void forget_reading(const std::string& program);
   void keep_reading(const std::string& program, const Run& run);
   void invalidate_readings(const std::string& path);
@@ -127,6 +133,14 @@ class Server {
   Run run(const std::string& main);
   Analysis analysis_of(const std::string& main, Run run);
   std::shared_ptr<const Program> program_of(const std::string& path);
+  std::shared_ptr<const Program> program_for(const std::string& main);
+  // The workspace's programs that read `path`, `main` (the program asked)
+  // first, and the short name of a program as messages give it.
+  std::vector<std::string> programs_reading(const std::string& path, const std::string& main) const;
+  std::string program_name(const std::string& main) const;
+  // True when the open document is its file's bytes as the editor shows
+  // them but not those bytes: the run reads the disk's bytes.
+  bool reads_disk(const Document& document);
   bool current(const Analysis& analysis, const std::string& path) const;
   void publish();
 
@@ -138,9 +152,16 @@ class Server {
     int column = 0;
   };
   std::optional<At> position_of(const nlohmann::json& params);
+  std::vector<Member> members_at(const At& at, const std::string& path,
+                                 std::vector<std::shared_ptr<const Program>>& held);
   nlohmann::json range_of(const Program& program, const Place& place) const;
   nlohmann::json location_of(const Program& program, const Place& place) const;
   std::string uri_of(const std::string& path) const;
+  // Columns of a program's line `n` of `path`, in the characters the
+  // editor shows (the buffer's, or for a file not open its bytes decoded).
+  Shown shown_in(const Program& program, const std::string& path) const;
+  int column_at(const Program& program, const std::string& path, int n, int character) const;
+  int character_at(const Program& program, const std::string& path, int n, int column) const;
 
   Send send_;
   ServerOptions options_;
@@ -151,6 +172,7 @@ class Server {
   bool hierarchical_symbols_ = false;
   bool related_information_ = false;  // the client shows a diagnostic's relatedInformation
   bool hint_bytes_ = false;           // the inlay hints show the bytes beside the address
+  bool watch_files_ = false;  // the client registers file watchers for the server
   std::optional<std::string> root_;
   std::optional<std::string> main_option_;
 
@@ -165,6 +187,19 @@ class Server {
   bool mains_dirty_ = true;                                          // a reading or the open documents changed
   std::map<std::string, std::string> main_of_open_;                  // the main file of each open document, by path
   std::map<std::string, Analysis> analyses_;                         // by main file
+  std::set<std::string> mains_;                                      // the main files of open documents
+  std::set<std::string> wanted_;                                     // those, and every program reading an open file
+  std::map<std::string, Analysis> idle_;                             // programs assembled for a request alone
+  struct DiskView {
+    Stamp stamp{0, -2};
+    Shown shown = Shown::as_is;
+    std::string text;        // as the editor shows it, when not as is
+    std::uint64_t edit = 0;  // the document's text last compared with it
+    bool matches = false;
+  };
+  std::map<std::string, DiskView> disk_views_;                       // of open documents, by path
+  std::map<std::string, Shown> recoded_;                             // open documents whose runs read the disk's bytes
+  mutable std::map<std::string, Shown> unopened_shown_;              // files not open, as the editor would show them
   std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
   std::set<std::string> fresh_;                                      // URIs whose program was assembled since
   WorkCount work_count_;

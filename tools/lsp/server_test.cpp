@@ -329,7 +329,8 @@ TEST_F(ServerOnDisk, AssemblesAnIncludedFileFromItsMainFile) {
   s.start({{"rootUri", uri("")}});
   s.open(uri("lib.inc"), "  MOV A,#X\n");
   s.drain();
-  EXPECT_EQ(messages_of(s.published(uri("lib.inc")).back()), "0:unknown label;");  // from one.a51, the first
+  // one.a51 gives an error that two.a51 does not: it is named.
+  EXPECT_EQ(messages_of(s.published(uri("lib.inc")).back()), "0:unknown label (in one.a51);");
 
   Session chosen({true});
   chosen.start({{"rootUri", uri("")}, {"initializationOptions", {{"mainFile", "two.a51"}}}});

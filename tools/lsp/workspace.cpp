@@ -28,6 +28,16 @@ bool IncludeGraph::reads(const std::string& program, const std::string& path) co
   return it != readers_.end() && it->second.count(program) > 0;
 }
 
+std::vector<std::string> IncludeGraph::readers_of(const std::string& path) const {
+  ++steps_;
+  auto it = readers_.find(path);
+  if (it == readers_.end()) return {};
+  std::vector<std::string> readers(it->second.begin(), it->second.end());
+  steps_ += readers.size();
+  std::sort(readers.begin(), readers.end());
+  return readers;
+}
+
 std::string IncludeGraph::main_of(const std::string& path, const std::set<std::string>& preferred) const {
   auto it = readers_.find(path);
   ++steps_;

@@ -33,6 +33,10 @@ class IncludeGraph {
   /// when none reads it.
   std::string main_of(const std::string& path, const std::set<std::string>& preferred = {}) const;
 
+  /// The workspace's programs other than `path` itself that read `path`,
+  /// directly or through other includes, sorted by path.
+  std::vector<std::string> readers_of(const std::string& path) const;
+
   /// The entries the graph has looked at since it was built, building
   /// included: a count of the work done, for the tests.
   std::size_t steps() const { return steps_; }

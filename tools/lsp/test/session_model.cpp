@@ -53,9 +53,9 @@ const char* const kPool[] = {
     "{ open",
 };
 
-const char* const kRequests[] = {"textDocument/hover",      "textDocument/definition",
-                                 "textDocument/references", "textDocument/documentSymbol",
-                                 "textDocument/completion", "textDocument/prepareRename"};
+const char* const kRequests[] = {
+    "textDocument/hover",      "textDocument/definition",    "textDocument/references", "textDocument/documentSymbol",
+    "textDocument/completion", "textDocument/prepareRename", "workspace/symbol"};
 
 // UTF-16 units of a UTF-8 line.
 int units_of(const std::string& line) {
@@ -294,9 +294,12 @@ void SessionModel::check_response(const Pending& pending, const json& message) {
   const Lines* lines = text_of_uri(pending.uri);
   if (pending.method == "textDocument/hover") {
     if (!result.is_null()) check_range("hover", lines, result["range"], message);
-  } else if (pending.method == "textDocument/definition" || pending.method == "textDocument/references") {
-    for (const json& location : result)
-      check_range(pending.method, text_of_uri(location["uri"].get<std::string>()), location["range"], message);
+  } else if (pending.method == "textDocument/definition" || pending.method == "textDocument/references" ||
+             pending.method == "workspace/symbol") {
+    for (const json& location : result) {
+      const json& at = pending.method == "workspace/symbol" ? location["location"] : location;
+      check_range(pending.method, text_of_uri(at["uri"].get<std::string>()), at["range"], message);
+    }
   } else if (pending.method == "textDocument/documentSymbol") {
     for (const json& symbol : result) {
       check_range("documentSymbol", lines, symbol["selectionRange"], message);

@@ -1,0 +1,2 @@
+V EQU 1
+.include "lib.inc"
