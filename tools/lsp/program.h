@@ -131,6 +131,19 @@ class Program {
   /// names, the reserved words in the letter case of the word being typed.
   std::vector<Completion> completions(const std::string& path, int line, int column) const;
 
+  // For the explanations of tools/lsp (semantic tokens, signature help,
+  // completion by context, values): the reading of a file by path.
+  /// The assembler's tokens of `path` (empty for a file the run did not read).
+  const face::Tokens& tokens_of(const std::string& path) const;
+  /// The address of the statement on `line` of `path` (0-based), as a hover shows it.
+  std::uint16_t location_at(const std::string& path, int line) const;
+  /// The path of a record file (face::Label::file and the like).
+  const std::string& path_of_record(int record_file) const {
+    return paths_[static_cast<std::size_t>(file_of_record(record_file))];
+  }
+  /// The statements of the last pass that end on `line` of `path`, by index in the record.
+  const std::vector<int>& statements_on(const std::string& path, int line) const;
+
  private:
   struct File {
     std::string path;
@@ -178,6 +191,7 @@ class Program {
   std::string where(int record_file, int line) const;
 
   std::optional<Hover> statement_hover(int file, int line) const;
+  std::optional<Hover> plain_hover(const std::string& path, int line, int column) const;
   std::vector<Place> occurrences(const Target& target) const;
   std::optional<Refusal> refuse_name(const Target& target, std::string_view new_name) const;
 
