@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "check/check.h"
+#include "lsp/semantic.h"
 #include "lsp/uri.h"
 
 namespace tarnel::lsp {
@@ -217,6 +218,8 @@ void Server::dispatch(const json& message) {
       {"textDocument/rename", &Server::rename},
       {"textDocument/documentSymbol", &Server::document_symbol},
       {"textDocument/completion", &Server::completion},
+      {"textDocument/semanticTokens/full", &Server::semantic_tokens},
+      {"textDocument/semanticTokens/range", &Server::semantic_tokens},
   };
   static const std::map<std::string, Notification, std::less<>> notifications = {
       {"textDocument/didOpen", &Server::did_open},
@@ -303,6 +306,10 @@ json Server::initialize(const json& params) {
       {"referencesProvider", true},
       {"documentSymbolProvider", true},
       {"completionProvider", {{"resolveProvider", false}}},
+      {"semanticTokensProvider",
+       {{"legend", {{"tokenTypes", kSemanticTypes}, {"tokenModifiers", kSemanticModifiers}}},
+        {"full", true},
+        {"range", true}}},
   };
   const json* prepare = member(params, {"capabilities", "textDocument", "rename", "prepareSupport"});
   capabilities["renameProvider"] =
@@ -789,6 +796,33 @@ json Server::completion(const json& params) {
     for (const Completion& c : at->program->completions(at->path, at->line, at->column))
       items.push_back({{"label", c.text}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
   return {{"isIncomplete", false}, {"items", std::move(items)}};
+}
+
+// The whole document, or the lines of its range; columns counted on the
+// editor's text when the document is open (it may go on past the
+// end-of-file byte), else on the text the run read.
+json Server::semantic_tokens(const json& params) {
+  const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
+  if (!path) return {{"data", json::array()}};
+  const auto program = program_of(*path);
+  int first = 0, last = 0x7FFFFFFF;
+  if (const json* range = member(params, {"range"}))
+    first = int_of(range->at("start").at("line")), last = int_of(range->at("end").at("line"));
+  const Document* document = documents_.by_path(*path);
+  const std::string_view buffer = document ? std::string_view(document->text) : std::string_view();
+  const auto text = program->text(*path);
+  std::vector<std::string_view> lines;  // of the open document
+  for (std::size_t start = 0; document && start <= buffer.size();) {
+    const std::size_t end = std::min(buffer.find('\n', start), buffer.size());
+    lines.push_back(buffer.substr(start, end - start));
+    start = end + 1;
+  }
+  auto character = [&](int line, int column) {
+    std::string_view at = text ? text->line(line) : std::string_view();
+    if (document) at = line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : std::string_view();
+    return character_of(at, column, encoding_);
+  };
+  return {{"data", encode_semantic(lsp::semantic_tokens(*program, *path, first, last, buffer), character)}};
 }
 
 }  // namespace tarnel::lsp
