@@ -82,12 +82,15 @@ struct Symbol {
   Stretch name_at;     // the name on that line
 };
 
-enum class CompletionKind { mnemonic, reg, sfr, bit, keyword, label, equ };
+enum class CompletionKind { mnemonic, reg, sfr, bit, keyword, label, equ, file };
 
 struct Completion {
   std::string text;
   CompletionKind kind;
   std::string detail;
+  /// The stretch the text replaces, when it is not the word at the cursor
+  /// (an operand that starts with '#' or '@', a name inside quotes).
+  std::optional<Stretch> replaces = std::nullopt;
 };
 
 struct Edit {

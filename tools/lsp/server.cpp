@@ -11,7 +11,9 @@
 #include <unordered_set>
 
 #include "check/check.h"
+#include "lsp/context.h"
 #include "lsp/semantic.h"
+#include "lsp/signature.h"
 #include "lsp/uri.h"
 
 namespace tarnel::lsp {
@@ -93,6 +95,8 @@ int completion_kind(CompletionKind kind) {
       return 18;  // Reference
     case CompletionKind::equ:
       return 21;  // Constant
+    case CompletionKind::file:
+      return 17;  // File
   }
   return 1;
 }
@@ -220,6 +224,7 @@ void Server::dispatch(const json& message) {
       {"textDocument/completion", &Server::completion},
       {"textDocument/semanticTokens/full", &Server::semantic_tokens},
       {"textDocument/semanticTokens/range", &Server::semantic_tokens},
+      {"textDocument/signatureHelp", &Server::signature_help},
   };
   static const std::map<std::string, Notification, std::less<>> notifications = {
       {"textDocument/didOpen", &Server::did_open},
@@ -310,6 +315,7 @@ json Server::initialize(const json& params) {
        {{"legend", {{"tokenTypes", kSemanticTypes}, {"tokenModifiers", kSemanticModifiers}}},
         {"full", true},
         {"range", true}}},
+      {"signatureHelpProvider", {{"triggerCharacters", {" ", ","}}}},
   };
   const json* prepare = member(params, {"capabilities", "textDocument", "rename", "prepareSupport"});
   capabilities["renameProvider"] =
@@ -792,9 +798,17 @@ json Server::document_symbol(const json& params) {
 json Server::completion(const json& params) {
   const auto at = position_of(params);
   json items = json::array();
-  if (at)
-    for (const Completion& c : at->program->completions(at->path, at->line, at->column))
+  if (at) {
+    const auto files = [&] {
+      return options_.disk ? files_in(folder_of(at->program->paths().front())) : std::vector<std::string>{};
+    };
+    const auto by_context = context_completions(*at->program, at->path, at->line, at->column, files);
+    for (const Completion& c : by_context ? *by_context : at->program->completions(at->path, at->line, at->column)) {
       items.push_back({{"label", c.text}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
+      if (c.replaces)
+        items.back()["textEdit"] = {{"range", range_of(*at->program, {at->path, *c.replaces})}, {"newText", c.text}};
+    }
+  }
   return {{"isIncomplete", false}, {"items", std::move(items)}};
 }
 
@@ -823,6 +837,20 @@ json Server::semantic_tokens(const json& params) {
     return character_of(at, column, encoding_);
   };
   return {{"data", encode_semantic(lsp::semantic_tokens(*program, *path, first, last, buffer), character)}};
+}
+
+json Server::signature_help(const json& params) {
+  const auto at = position_of(params);
+  if (!at) return nullptr;
+  const auto help = lsp::signature_help(*at->program, at->path, at->line, at->column);
+  if (!help) return nullptr;
+  json signatures = json::array();
+  for (const Signature& form : help->forms) {
+    json parameters = json::array();
+    for (const auto& [begin, end] : form.parameters) parameters.push_back({{"label", {begin, end}}});
+    signatures.push_back({{"label", form.label}, {"documentation", form.documentation}, {"parameters", parameters}});
+  }
+  return {{"signatures", signatures}, {"activeSignature", help->active}, {"activeParameter", help->parameter}};
 }
 
 }  // namespace tarnel::lsp

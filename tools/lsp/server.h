@@ -107,6 +107,7 @@ class Server {
   nlohmann::json document_symbol(const nlohmann::json& params);
   nlohmann::json completion(const nlohmann::json& params);
   nlohmann::json semantic_tokens(const nlohmann::json& params);
+  nlohmann::json signature_help(const nlohmann::json& params);
 
   // The workspace: its .a51 files, what each one's run reads, and the
   // main file of each open document.
