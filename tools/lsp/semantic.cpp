@@ -80,7 +80,7 @@ class Names {
     else if ((words.size() == 1 && first && first->kind == face::WordKind::bit) ||
              (words.size() == 3 && words[1] == "."))
       modifiers |= bit;
-    else if (value_of(program_, program_.path_of_record(equ.file), equ.line - 1, equ.text, false))
+    else if (value_of(program_, program_.path_of_record(equ.file), equ.line - 1, equ.text, false, false))
       modifiers |= value;
     return modifiers;
   }

@@ -192,7 +192,7 @@ void add_equ_value(const Program& program, const std::string& path, int line, co
   const auto& record = program.result().record;
   const face::Equ* equ = equ_named(record, name);
   if (!equ) return;
-  const auto value = value_of(program, path, line, equ->text, false);
+  const auto value = value_of(program, path, line, equ->text, false, false);
   if (!value) return;
   const bool plain = equ->text.find_first_not_of("0123456789") == std::string::npos;  // its value is its text
   if (!plain) hover.lines.push_back("= " + shown(*value));
@@ -218,9 +218,9 @@ void add_equ_value(const Program& program, const std::string& path, int line, co
 }  // namespace
 
 std::optional<std::int16_t> value_of(const Program& program, const std::string& path, int line,
-                                     std::string_view text, bool pass1) {
+                                     std::string_view text, bool pass1, bool substitute) {
   const face::Record& record = program.result().record;
-  const face::Text read = face::read_text(substituted(record, text));
+  const face::Text read = face::read_text(substitute ? substituted(record, text) : std::string(text));
   const face::Tokens tokens = face::tokens(read);
   const std::uint16_t code_loc = program.location_at(path, line);
   std::string location = hex(code_loc, 4);
@@ -270,7 +270,7 @@ std::optional<Hover> with_values(const Program& program, const std::string& path
   const bool definition = tokens.lines[static_cast<std::size_t>(line)].definition;
   if (definition) {  // the line's tokens are those of its text
     if (const face::Equ* equ = equ_defined_at(program, path, line, column); equ && hover) {
-      if (auto value = value_of(program, path, line, equ->text, false);
+      if (auto value = value_of(program, path, line, equ->text, false, false);
           value && equ->text.find_first_not_of("0123456789") != std::string::npos)
         hover->lines.push_back("= " + shown(*value));
     }

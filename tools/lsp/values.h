@@ -17,9 +17,11 @@ namespace tarnel::lsp {
 /// the statement's address, labels their values (0 when `pass1`: ORG, DS
 /// and DATA place what follows them with every label taken as 0). Nothing
 /// for a text that is no expression it can compute (a register, a string,
-/// a division by zero, an unknown name).
+/// a division by zero, an unknown name). `substitute` false: `text` is an
+/// EQU name's text as recorded, whose names were replaced already (the
+/// text put in a line is not read for names again).
 std::optional<std::int16_t> value_of(const Program& program, const std::string& path, int line,
-                                     std::string_view text, bool pass1);
+                                     std::string_view text, bool pass1, bool substitute = true);
 
 /// `hover` (the program's own explanation of the position, if any) with
 /// what the word at the position stands for when it is '$', DS, DATA, ORG,

@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
              "EQU CNT = R7\ndefined in main.a51, line 1"},
         Case{"equ_of_a_hex_number", "=== main.a51\nMASK EQU 0F0h\n  ANL A,#MA<|>SK\n",
              "EQU MASK = 0F0h\ndefined in main.a51, line 1\n= 240 (00F0h)"},
+        Case{"equ_text_naming_a_later_equ_is_not_read_again",
+             "=== main.a51\nA1 EQU B1+1\nB1 EQU 5\n  MOV A,#A<|>1\n",
+             "EQU A1 = B1+1\ndefined in main.a51, line 1"},  // B1 reaches the scanner as an unknown label
         Case{"equ_in_a_comment_stays_as_it_was", "=== main.a51\nSIZE EQU 8+2\n  NOP ; SI<|>ZE*2\n",
              "EQU SIZE = 8+2\ndefined in main.a51, line 1"}));
 
