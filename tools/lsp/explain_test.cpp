@@ -44,7 +44,7 @@ TEST(ExplainCapabilities, DeclareTheLegendAndTheTriggers) {
   EXPECT_EQ(legend["tokenTypes"][0], "function");
   EXPECT_EQ(legend["tokenTypes"][static_cast<int>(SemanticType::macro)], "macro");
   EXPECT_EQ(legend["tokenModifiers"][0], "declaration");
-  EXPECT_EQ(capabilities["semanticTokensProvider"]["full"], true);
+  EXPECT_EQ(capabilities["semanticTokensProvider"]["full"]["delta"], true);
   EXPECT_EQ(capabilities["semanticTokensProvider"]["range"], true);
   EXPECT_EQ(capabilities["signatureHelpProvider"]["triggerCharacters"], json::array({" ", ","}));
 }
@@ -71,6 +71,31 @@ TEST(ExplainSemanticTokens, CountUtf16UnitsAndKeepToTheRange) {
   EXPECT_EQ(part["result"]["data"][0], 1);  // the first line's comment left out: lines are relative to line 0
   EXPECT_EQ(s.request("textDocument/semanticTokens/full", document("file:///w/none.a51"))["result"]["data"],
             json::array());
+}
+
+TEST(ExplainSemanticTokens, GoAsTheEditOfTheLastResult) {
+  Session s;
+  s.start();
+  s.open(kMain, "  NOP\nx:  SJMP x\n  RET\n");
+  s.drain();
+  const json first = s.request("textDocument/semanticTokens/full", document(kMain))["result"];
+  s.notify("textDocument/didChange", {{"textDocument", {{"uri", kMain}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", range(1, 0, 0)}, {"text", "  MOV A,#1\n"}}}}});
+  s.drain();
+  json params = document(kMain);
+  params["previousResultId"] = first["resultId"];
+  const json delta = s.request("textDocument/semanticTokens/full/delta", params)["result"];
+  ASSERT_EQ(delta["edits"].size(), 1u);
+  std::vector<std::uint32_t> data = first["data"].get<std::vector<std::uint32_t>>();
+  const json& edit = delta["edits"][0];
+  data.erase(data.begin() + edit["start"].get<long>(), data.begin() + edit["start"].get<long>() + edit["deleteCount"].get<long>());
+  const auto inserted = edit["data"].get<std::vector<std::uint32_t>>();
+  data.insert(data.begin() + edit["start"].get<long>(), inserted.begin(), inserted.end());
+  const json now = s.request("textDocument/semanticTokens/full", document(kMain))["result"];
+  EXPECT_EQ(json(data), now["data"]);
+  EXPECT_LT(edit["data"].size(), now["data"].size());
+  params["previousResultId"] = "no such result";
+  EXPECT_EQ(s.request("textDocument/semanticTokens/full/delta", params)["result"]["data"], now["data"]);
 }
 
 TEST(ExplainSignatureHelp, GivesTheFormsAndMarksTheOperand) {

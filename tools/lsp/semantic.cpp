@@ -241,4 +241,30 @@ std::vector<std::uint32_t> encode_semantic(const std::vector<SemanticToken>& tok
   return data;
 }
 
+std::string SemanticResults::keep(const std::string& uri, std::vector<std::uint32_t> data) {
+  Last& last = last_[uri];
+  last.id = std::to_string(++next_);
+  last.data = std::move(data);
+  return last.id;
+}
+
+// The numbers the two results share at their start and at their end stay;
+// the rest is one edit.
+std::optional<SemanticEdit> SemanticResults::edit(const std::string& uri, const std::string& previous,
+                                                  const std::vector<std::uint32_t>& data) {
+  const auto it = last_.find(uri);
+  if (it == last_.end() || it->second.id != previous) return std::nullopt;
+  const std::vector<std::uint32_t>& old = it->second.data;
+  std::size_t head = 0;
+  while (head < old.size() && head < data.size() && old[head] == data[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < old.size() - head && tail < data.size() - head &&
+         old[old.size() - 1 - tail] == data[data.size() - 1 - tail])
+    ++tail;
+  SemanticEdit edit{head, old.size() - head - tail,
+                    std::vector<std::uint32_t>(data.begin() + static_cast<std::ptrdiff_t>(head),
+                                               data.end() - static_cast<std::ptrdiff_t>(tail))};
+  return edit;
+}
+
 }  // namespace tarnel::lsp

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +70,34 @@ std::vector<SemanticToken> semantic_tokens(const Program& program, const std::st
 /// columns in the units that `character` (line, byte column) gives.
 std::vector<std::uint32_t> encode_semantic(const std::vector<SemanticToken>& tokens,
                                            const std::function<int(int line, int column)>& character);
+
+/// One edit of an earlier result's data: `deleted` numbers from `start`
+/// replaced by `data`.
+struct SemanticEdit {
+  std::size_t start;
+  std::size_t deleted;
+  std::vector<std::uint32_t> data;
+};
+
+/// The last result sent for each document, so that the next one can go as
+/// the edit of it that the protocol's delta request asks for.
+class SemanticResults {
+ public:
+  /// Keeps `data` as the document's last result and gives it its id.
+  std::string keep(const std::string& uri, std::vector<std::uint32_t> data);
+  /// The edit from the result `previous` to `data` (kept as the new last
+  /// one), or nothing when `previous` is not the document's last result.
+  std::optional<SemanticEdit> edit(const std::string& uri, const std::string& previous,
+                                   const std::vector<std::uint32_t>& data);
+  void forget(const std::string& uri) { last_.erase(uri); }
+
+ private:
+  struct Last {
+    std::string id;
+    std::vector<std::uint32_t> data;
+  };
+  std::map<std::string, Last> last_;
+  std::uint64_t next_ = 0;
+};
 
 }  // namespace tarnel::lsp

@@ -224,6 +224,7 @@ void Server::dispatch(const json& message) {
       {"textDocument/completion", &Server::completion},
       {"textDocument/semanticTokens/full", &Server::semantic_tokens},
       {"textDocument/semanticTokens/range", &Server::semantic_tokens},
+      {"textDocument/semanticTokens/full/delta", &Server::semantic_tokens_delta},
       {"textDocument/signatureHelp", &Server::signature_help},
   };
   static const std::map<std::string, Notification, std::less<>> notifications = {
@@ -313,7 +314,7 @@ json Server::initialize(const json& params) {
       {"completionProvider", {{"resolveProvider", false}}},
       {"semanticTokensProvider",
        {{"legend", {{"tokenTypes", kSemanticTypes}, {"tokenModifiers", kSemanticModifiers}}},
-        {"full", true},
+        {"full", {{"delta", true}}},
         {"range", true}}},
       {"signatureHelpProvider", {{"triggerCharacters", {" ", ","}}}},
   };
@@ -815,9 +816,9 @@ json Server::completion(const json& params) {
 // The whole document, or the lines of its range; columns counted on the
 // editor's text when the document is open (it may go on past the
 // end-of-file byte), else on the text the run read.
-json Server::semantic_tokens(const json& params) {
+std::vector<std::uint32_t> Server::semantic_data(const json& params) {
   const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
-  if (!path) return {{"data", json::array()}};
+  if (!path) return {};
   const auto program = program_of(*path);
   int first = 0, last = 0x7FFFFFFF;
   if (const json* range = member(params, {"range"}))
@@ -836,7 +837,29 @@ json Server::semantic_tokens(const json& params) {
     if (document) at = line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : std::string_view();
     return character_of(at, column, encoding_);
   };
-  return {{"data", encode_semantic(lsp::semantic_tokens(*program, *path, first, last, buffer), character)}};
+  return encode_semantic(lsp::semantic_tokens(*program, *path, first, last, buffer), character);
+}
+
+json Server::semantic_tokens(const json& params) {
+  std::vector<std::uint32_t> data = semantic_data(params);
+  if (member(params, {"range"})) return {{"data", std::move(data)}};
+  json result = {{"data", data}};
+  result["resultId"] = semantic_results_.keep(params.at("textDocument").at("uri").get<std::string>(), std::move(data));
+  return result;
+}
+
+json Server::semantic_tokens_delta(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  std::vector<std::uint32_t> data = semantic_data(params);
+  const auto previous = string_at(params, {"previousResultId"});
+  const auto edit = previous ? semantic_results_.edit(uri, *previous, data) : std::nullopt;
+  json result;
+  if (edit)
+    result["edits"] = json::array({{{"start", edit->start}, {"deleteCount", edit->deleted}, {"data", edit->data}}});
+  else
+    result["data"] = data;
+  result["resultId"] = semantic_results_.keep(uri, std::move(data));
+  return result;
 }
 
 json Server::signature_help(const json& params) {
