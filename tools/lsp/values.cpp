@@ -199,8 +199,9 @@ void add_equ_value(const Program& program, const std::string& path, int line, co
   const auto& tokens = program.tokens_of(path);
   const std::string_view text = program.text(path)->line(line);
   const std::string_view operand = operand_around(tokens, text, line, at);
-  const std::size_t offset = static_cast<std::size_t>(at.column - 1) - static_cast<std::size_t>(operand.data() - text.data());
   if (operand.empty() || operand.size() == name.size()) return;
+  const std::size_t offset = static_cast<std::size_t>(at.column - 1) - static_cast<std::size_t>(operand.data() - text.data());
+  if (offset + name.size() > operand.size()) return;
   const auto read = value_of(program, path, line, operand, false);
   // The same operand with the name standing for its value.
   std::string as_value(operand);

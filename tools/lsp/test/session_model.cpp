@@ -51,6 +51,15 @@ const char* const kPool[] = {
     "  DW start,sub",
     "  MOV A, #1 // c",
     "{ open",
+    "SIZE EQU 8+2",
+    "  MOV A,#SIZE*2",
+    "buf: DS SIZE",
+    "  DATA 7Eh",
+    "  SJMP $",
+    "  END",
+    "  SETB ",
+    "  mov a,",
+    ".include \"",
 };
 
 const char* const kRequests[] = {"textDocument/hover",      "textDocument/definition",
