@@ -73,6 +73,19 @@ TEST(ExplainSemanticTokens, CountUtf16UnitsAndKeepToTheRange) {
             json::array());
 }
 
+TEST(ExplainSemanticTokens, MarkWhatFollowsTheEndOfFileByteAsAComment) {
+  Session s;
+  s.start();
+  s.open(kMain, "  NOP\x1a caf\xC3\xA9\n  RET\n");
+  s.drain();
+  const auto comment = static_cast<unsigned>(SemanticType::comment);
+  const auto keyword = static_cast<unsigned>(SemanticType::keyword);
+  EXPECT_EQ(s.request("textDocument/semanticTokens/full", document(kMain))["result"]["data"],
+            json::array({0, 2, 3, keyword, 0,  // NOP
+                         0, 3, 6, comment, 0,  // the byte 1Ah and " café", in UTF-16 units
+                         1, 0, 5, comment, 0}));
+}
+
 TEST(ExplainSemanticTokens, GoAsTheEditOfTheLastResult) {
   Session s;
   s.start();

@@ -814,8 +814,8 @@ json Server::completion(const json& params) {
 }
 
 // The whole document, or the lines of its range; columns counted on the
-// editor's text when the document is open (it may go on past the
-// end-of-file byte), else on the text the run read.
+// text the run read, as every range is, and past its end on the editor's
+// text (which goes on after an end-of-file byte).
 std::vector<std::uint32_t> Server::semantic_data(const json& params) {
   const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
   if (!path) return {};
@@ -833,8 +833,9 @@ std::vector<std::uint32_t> Server::semantic_data(const json& params) {
     start = end + 1;
   }
   auto character = [&](int line, int column) {
-    std::string_view at = text ? text->line(line) : std::string_view();
-    if (document) at = line < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(line)] : std::string_view();
+    std::string_view at = text && line < text->line_count() ? text->line(line) : std::string_view();
+    if (column > static_cast<int>(at.size()) && line < static_cast<int>(lines.size()))
+      at = lines[static_cast<std::size_t>(line)];
     return character_of(at, column, encoding_);
   };
   return encode_semantic(lsp::semantic_tokens(*program, *path, first, last, buffer), character);
