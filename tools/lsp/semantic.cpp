@@ -78,7 +78,7 @@ class Names {
     else if (words.size() == 1 && first && first->kind == face::WordKind::sfr)
       modifiers |= sfr;
     else if ((words.size() == 1 && first && first->kind == face::WordKind::bit) ||
-             (words.size() == 3 && words[1] == "."))
+             (words.size() == 3 && words[1] == ".") || (words.size() == 2 && words[1].starts_with(".")))
       modifiers |= bit;
     else if (value_of(program_, program_.path_of_record(equ.file), equ.line - 1, equ.text, false, false))
       modifiers |= value;
@@ -111,6 +111,14 @@ bool is_operator(std::string_view p) {
   static constexpr std::string_view kOperators[] = {"+", "-", "*", "/", "%", "&", "|", "^",
                                                     "~", "#", "@", ".", "<<", ">>"};
   return std::find(std::begin(kOperators), std::end(kOperators), p) != std::end(kOperators);
+}
+
+// ".include" and the like, in any letter case.
+bool is_directive(std::string_view word) {
+  if (word.size() < 2) return false;
+  for (const std::string_view name : face::directives())
+    if (same_letters(word.substr(1), name)) return true;
+  return false;
 }
 
 std::string_view without_cr(std::string_view line) {
@@ -177,7 +185,12 @@ std::vector<SemanticToken> semantic_tokens(const Program& program, const std::st
           add(begin, end, {SemanticType::number, 0});
           break;
         case face::TokenKind::directive:
-          add(begin, end, {SemanticType::keyword, 0});
+          if (is_directive(word)) {
+            add(begin, end, {SemanticType::keyword, 0});
+          } else {  // a '.' and a bit number, as in an EQU text "20h.0"
+            add(begin, begin + 1, {SemanticType::op, 0});
+            if (end > begin + 1 && word[1] >= '0' && word[1] <= '9') add(begin + 1, end, {SemanticType::number, 0});
+          }
           break;
         case face::TokenKind::punct:
           if (word == "$")

@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
              "MOV=keyword A=variable.defaultLibrary #=operator SIZE=macro.readonly.value "
              "DJNZ=keyword CNT=macro.readonly.register $=variable.readonly.defaultLibrary "
              "SETB=keyword LED=macro.readonly.bit MOV=keyword PORT=macro.readonly.sfr A=variable.defaultLibrary"},
+        Case{"a_bit_of_the_bit_addressable_ram", "=== main.a51\nFLAG EQU 20h.0\n  SETB FLAG\n",
+             "FLAG=macro.declaration.readonly.bit EQU=keyword 20h=number .=operator 0=number SETB=keyword "
+             "FLAG=macro.readonly.bit"},
         Case{"strings_directives_and_operators",
              "=== main.a51\n.include \"part.inc\"\n  DB 'Hi',0\n  MOV A,#HB 1234h\n  MOV A,#1<<2\n=== part.inc\n",
              ".include=keyword \"part.inc\"=string DB=keyword 'Hi'=string 0=number MOV=keyword A=variable.defaultLibrary "
