@@ -87,6 +87,17 @@ class Names {
 
 
  public:
+  // The EQU defined on `line` of `path`.
+  const face::Equ* defined_on(const std::string& path, int line) {
+    if (!defined_) {
+      defined_.emplace();
+      for (const face::Equ& equ : program_.result().record.equs)
+        if (program_.path_of_record(equ.file) == path) defined_->try_emplace(equ.line - 1, &equ);
+    }
+    const auto it = defined_->find(line);
+    return it == defined_->end() ? nullptr : it->second;
+  }
+
   // A label's kind; local references by their stem.
   std::optional<Kind> label(std::string_view name, bool defines) const {
     std::string_view look = name;
@@ -105,6 +116,7 @@ class Names {
   std::unordered_map<std::string_view, const face::Label*> labels_;
   std::unordered_map<std::string_view, const face::Equ*> equs_;
   std::unordered_map<std::string_view, std::uint32_t> modifiers_;
+  std::optional<std::unordered_map<int, const face::Equ*>> defined_;  // of the file asked for, by line
 };
 
 bool is_operator(std::string_view p) {
@@ -156,11 +168,8 @@ std::vector<SemanticToken> semantic_tokens(const Program& program, const std::st
         out.push_back({line, begin, end, kind.type, kind.modifiers});
     };
     if (here.definition) {  // NAME EQU text: the tokens are those of the text
-      const auto equ = std::find_if(program.result().record.equs.begin(), program.result().record.equs.end(),
-                                    [&](const face::Equ& e) {
-                                      return e.line - 1 == line && program.path_of_record(e.file) == path;
-                                    });
-      if (equ != program.result().record.equs.end() && text.starts_with(equ->name)) {
+      const face::Equ* equ = names.defined_on(path, line);
+      if (equ && text.starts_with(equ->name)) {
         const auto modifiers = names.equ(equ->name);
         add(0, static_cast<int>(equ->name.size()),
             {SemanticType::macro, declaration | (modifiers ? *modifiers : readonly)});
