@@ -90,7 +90,6 @@ Context context_at(const Program& program, const std::string& path, int line, in
   const face::Tokens& tokens = program.tokens_of(path);
   if (!file || line < 0 || line >= static_cast<int>(tokens.lines.size())) return context;
   const face::LineTokens& here = tokens.lines[static_cast<std::size_t>(line)];
-  if (here.definition) return context;  // an EQU's text may be any text
   const std::string_view text = file->line(line);
   column = std::clamp(column, 0, static_cast<int>(text.size()));
   const auto token = [&](int k) -> const face::Token& { return tokens.tokens[static_cast<std::size_t>(k)]; };
@@ -117,9 +116,9 @@ Context context_at(const Program& program, const std::string& path, int line, in
     return context;
   }
 
-  // A label, then the mnemonic.
+  // A label, then the mnemonic; an EQU's text may be any text.
   int k = here.first;
-  if (here.continued) return context;
+  if (here.continued || here.definition) return context;
   auto word_of = [&](int at) {
     const face::Token& t = token(at);
     return text.substr(static_cast<std::size_t>(t.column - 1), static_cast<std::size_t>(t.length));

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         Offer{"after_a_closed_string", "=== main.a51\n  MOV A,#'a'<|>\n", "#", ""},
         Offer{"at_the_start_of_a_statement", "=== main.a51\n  MO<|>\n", "=", ""},
         Offer{"after_a_directive", "=== main.a51\n  ORG <|>\n", "=", ""},
-        Offer{"in_an_equ_text", "=== main.a51\nX EQU MOV <|>\n", "=", ""}));
+        Offer{"in_an_equ_text", "=== main.a51\nX EQU MOV <|>\n", "=", ""},
+        Offer{"in_the_comment_of_an_equ_line", "=== main.a51\nX EQU 5 ; the <|>\n", "-", ""}));
 
 TEST(IncludeNames, AreTheFilesOfTheFolderReplacingWhatIsTyped) {
   const Fixture fixture = parse_fixture("=== main.a51\n.include \"bo<|>\n");
