@@ -366,6 +366,7 @@ void Server::did_close(const json& params) {
   const Document* document = documents_.by_uri(uri);
   if (!document) return;
   const std::string path = document->path;
+  semantic_results_.forget(uri);
   documents_.close(uri);
   relist_ = verify_ = mains_dirty_ = true;
   invalidate_readings(path);
