@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "isa/instruction_set.h"
+#include "lsp/values.h"
 
 namespace tarnel::lsp {
 namespace {
@@ -437,6 +438,10 @@ std::optional<Hover> Program::statement_hover(int file, int line) const {
 }
 
 std::optional<Hover> Program::hover(const std::string& path, int line, int column) const {
+  return with_values(*this, path, line, column, plain_hover(path, line, column));
+}
+
+std::optional<Hover> Program::plain_hover(const std::string& path, int line, int column) const {
   const int file = file_index(path);
   if (file < 0) return std::nullopt;
   const Target target = target_at(file, line, column);
@@ -645,6 +650,26 @@ std::variant<std::vector<Edit>, Refusal> Program::rename(const std::string& path
   std::vector<Edit> edits;
   for (Place& place : occurrences(target)) edits.push_back({std::move(place), std::string(new_name)});
   return edits;
+}
+
+// ---------------------------------------------------------------------------
+// The reading of a file, for the explanations built beside the program.
+
+const face::Tokens& Program::tokens_of(const std::string& path) const {
+  static const face::Tokens none;
+  const int file = file_index(path);
+  return file < 0 ? none : tokens(file);
+}
+
+std::uint16_t Program::location_at(const std::string& path, int line) const {
+  const int file = file_index(path);
+  return file < 0 ? 0 : code_loc_at(file, line);
+}
+
+const std::vector<int>& Program::statements_on(const std::string& path, int line) const {
+  static const std::vector<int> none;
+  const int file = file_index(path);
+  return file < 0 ? none : statements_at(file, line);
 }
 
 // ---------------------------------------------------------------------------

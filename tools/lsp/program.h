@@ -85,12 +85,15 @@ struct Symbol {
   Stretch name_at;     // the name on that line
 };
 
-enum class CompletionKind { mnemonic, reg, sfr, bit, keyword, label, equ };
+enum class CompletionKind { mnemonic, reg, sfr, bit, keyword, label, equ, file };
 
 struct Completion {
   std::string text;
   CompletionKind kind;
   std::string detail;
+  /// The stretch the text replaces, when it is not the word at the cursor
+  /// (an operand that starts with '#' or '@', a name inside quotes).
+  std::optional<Stretch> replaces = std::nullopt;
 };
 
 struct Edit {
@@ -158,6 +161,15 @@ class Program {
   /// names, the reserved words in the letter case of the word being typed.
   std::vector<Completion> completions(const std::string& path, int line, int column) const;
 
+  // For the explanations of tools/lsp (semantic tokens, signature help,
+  // completion by context, values): the reading of a file by path.
+  /// The assembler's tokens of `path` (empty for a file the run did not read).
+  const face::Tokens& tokens_of(const std::string& path) const;
+  /// The address of the statement on `line` of `path` (0-based), as a hover shows it.
+  std::uint16_t location_at(const std::string& path, int line) const;
+  /// The statements of the last pass that end on `line` of `path`, by index in the record.
+  const std::vector<int>& statements_on(const std::string& path, int line) const;
+
  private:
   struct File {
     std::string path;
@@ -205,6 +217,7 @@ class Program {
   std::string where(int record_file, int line) const;
 
   std::optional<Hover> statement_hover(int file, int line) const;
+  std::optional<Hover> plain_hover(const std::string& path, int line, int column) const;
   std::vector<Place> occurrences(const Target& target) const;
   std::optional<Refusal> refuse_name(const Target& target, std::string_view new_name) const;
 

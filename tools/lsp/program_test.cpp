@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
              "0000: DF FE\nDJNZ R7,rel: 2 bytes, 2 cycles\nsubtracts 1 from the register and jumps if it is not zero"},
         Case{"data", "=== main.a51\n        NOP\n        D<|>B 'Hi',0\n", "0001: 48 69 00"},
         Case{"long_fill", "=== main.a51\n        OR<|>G 20h\n",
-             "0000: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF ... (32 bytes)"},
+             "0000: FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF ... (32 bytes)\n"
+             "ORG 0020h: the location counter goes from 0000h to 0020h, 32 bytes of 0FFh fill"},
         Case{"line_of_a_program_that_stops_after_pass_1", "=== main.a51\n        M<|>OV A,#1\n        FOO\n",
              "0000: 2 bytes, not encoded (pass 2 did not run)"},
         Case{"code_label", "=== main.a51\n        NOP\nloop:   DJNZ R7,lo<|>op\n",
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"equ_name_in_a_string", "=== main.a51\nMSG EQU 5\n        DB 'M<|>SG'\n",
              "EQU MSG = 5\ndefined in main.a51, line 1"},
         Case{"equ_text_with_earlier_names_replaced", "=== main.a51\nX EQU 1\nY EQU X+1\n  MOV A,#Y<|>\n",
-             "EQU Y = 1+1\ndefined in main.a51, line 2"},
+             "EQU Y = 1+1\ndefined in main.a51, line 2\n= 2 (0002h)"},
         Case{"sfr", "=== main.a51\n        MOV <|>P1,#0\n", "SFR P1 at direct address 90h"},
         Case{"bit", "=== main.a51\n        SETB c<|>y\n", "bit cy at bit address D7h (PSW.7)"},
         Case{"local_reference_forward", "=== main.a51\n_1:     NOP\n        SJMP _1<|>f\n_1:     NOP\n",

@@ -16,6 +16,9 @@
 #include "lsp/actions.h"
 #include "lsp/listing.h"
 #include "lsp/across.h"
+#include "lsp/context.h"
+#include "lsp/semantic.h"
+#include "lsp/signature.h"
 #include "lsp/uri.h"
 
 namespace tarnel::lsp {
@@ -97,6 +100,8 @@ int completion_kind(CompletionKind kind) {
       return 18;  // Reference
     case CompletionKind::equ:
       return 21;  // Constant
+    case CompletionKind::file:
+      return 17;  // File
   }
   return 1;
 }
@@ -226,6 +231,10 @@ void Server::dispatch(const json& message) {
       {"textDocument/inlayHint", &Server::inlay_hint},
       {"textDocument/codeLens", &Server::code_lens},
       {"workspace/symbol", &Server::workspace_symbol},
+      {"textDocument/semanticTokens/full", &Server::semantic_tokens},
+      {"textDocument/semanticTokens/range", &Server::semantic_tokens},
+      {"textDocument/semanticTokens/full/delta", &Server::semantic_tokens_delta},
+      {"textDocument/signatureHelp", &Server::signature_help},
   };
   static const std::map<std::string, Notification, std::less<>> notifications = {
       {"textDocument/didOpen", &Server::did_open},
@@ -327,6 +336,11 @@ json Server::initialize(const json& params) {
       {"inlayHintProvider", true},
       {"codeLensProvider", {{"resolveProvider", false}}},
       {"workspaceSymbolProvider", true},
+      {"semanticTokensProvider",
+       {{"legend", {{"tokenTypes", kSemanticTypes}, {"tokenModifiers", kSemanticModifiers}}},
+        {"full", {{"delta", true}}},
+        {"range", true}}},
+      {"signatureHelpProvider", {{"triggerCharacters", {" ", ","}}}},
   };
   const json* prepare = member(params, {"capabilities", "textDocument", "rename", "prepareSupport"});
   capabilities["renameProvider"] =
@@ -378,6 +392,7 @@ void Server::did_close(const json& params) {
   const Document* document = documents_.by_uri(uri);
   if (!document) return;
   const std::string path = document->path;
+  semantic_results_.forget(uri);
   documents_.close(uri);
   disk_views_.erase(path);
   recoded_.erase(path);
@@ -1000,9 +1015,17 @@ json Server::workspace_symbol(const json& params) {
 json Server::completion(const json& params) {
   const auto at = position_of(params);
   json items = json::array();
-  if (at)
-    for (const Completion& c : at->program->completions(at->path, at->line, at->column))
+  if (at) {
+    const auto files = [&] {
+      return options_.disk ? files_in(folder_of(at->program->paths().front())) : std::vector<std::string>{};
+    };
+    const auto by_context = context_completions(*at->program, at->path, at->line, at->column, files);
+    for (const Completion& c : by_context ? *by_context : at->program->completions(at->path, at->line, at->column)) {
       items.push_back({{"label", c.text}, {"kind", completion_kind(c.kind)}, {"detail", c.detail}});
+      if (c.replaces)
+        items.back()["textEdit"] = {{"range", range_of(*at->program, {at->path, *c.replaces})}, {"newText", c.text}};
+    }
+  }
   return {{"isIncomplete", false}, {"items", std::move(items)}};
 }
 
@@ -1091,6 +1114,70 @@ json Server::code_lens(const json& params) {
 void Server::did_change_configuration(const json& params) {
   if (const json* bytes = member(params, {"settings", "tarnel", "inlayHints", "bytes"}))
     hint_bytes_ = bytes->is_boolean() && bytes->get<bool>();
+}
+
+// The whole document, or the lines of its range; columns counted on the
+// text the run read, as every range is, and past its end on the editor's
+// text (which goes on after an end-of-file byte).
+std::vector<std::uint32_t> Server::semantic_data(const json& params) {
+  const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
+  if (!path) return {};
+  const auto program = program_of(*path);
+  int first = 0, last = 0x7FFFFFFF;
+  if (const json* range = member(params, {"range"}))
+    first = int_of(range->at("start").at("line")), last = int_of(range->at("end").at("line"));
+  const Document* document = documents_.by_path(*path);
+  const std::string_view buffer = document ? std::string_view(document->text) : std::string_view();
+  const auto text = program->text(*path);
+  std::vector<std::string_view> lines;  // of the open document
+  for (std::size_t start = 0; document && start <= buffer.size();) {
+    const std::size_t end = std::min(buffer.find('\n', start), buffer.size());
+    lines.push_back(buffer.substr(start, end - start));
+    start = end + 1;
+  }
+  auto character = [&](int line, int column) {
+    std::string_view at = text && line < text->line_count() ? text->line(line) : std::string_view();
+    if (column > static_cast<int>(at.size()) && line < static_cast<int>(lines.size()))
+      return character_of(lines[static_cast<std::size_t>(line)], column, encoding_);
+    return character_at(*program, *path, line, column);  // in the editor's characters, as every range is
+  };
+  return encode_semantic(lsp::semantic_tokens(*program, *path, first, last, buffer), character);
+}
+
+json Server::semantic_tokens(const json& params) {
+  std::vector<std::uint32_t> data = semantic_data(params);
+  if (member(params, {"range"})) return {{"data", std::move(data)}};
+  json result = {{"data", data}};
+  result["resultId"] = semantic_results_.keep(params.at("textDocument").at("uri").get<std::string>(), std::move(data));
+  return result;
+}
+
+json Server::semantic_tokens_delta(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  std::vector<std::uint32_t> data = semantic_data(params);
+  const auto previous = string_at(params, {"previousResultId"});
+  const auto edit = previous ? semantic_results_.edit(uri, *previous, data) : std::nullopt;
+  json result;
+  if (edit)
+    result["edits"] = json::array({{{"start", edit->start}, {"deleteCount", edit->deleted}, {"data", edit->data}}});
+  else
+    result["data"] = data;
+  result["resultId"] = semantic_results_.keep(uri, std::move(data));
+  return result;
+}
+
+json Server::signature_help(const json& params) {
+  const auto at = position_of(params);
+  if (!at) return nullptr;
+  const auto help = lsp::signature_help(*at->program, at->path, at->line, at->column);
+  if (!help) return nullptr;
+  json signatures = json::array();
+  for (const Signature& form : help->forms) {
+    json parameters = json::array();
+    for (const auto& [begin, end] : form.parameters) parameters.push_back({{"label", {begin, end}}});
+    signatures.push_back({{"label", form.label}, {"documentation", form.documentation}, {"parameters", parameters}});
+  }
+  return {{"signatures", signatures}, {"activeSignature", help->active}, {"activeParameter", help->parameter}};
 }
 
 }  // namespace tarnel::lsp

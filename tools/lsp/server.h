@@ -23,6 +23,7 @@
 #include "lsp/documents.h"
 #include "lsp/positions.h"
 #include "lsp/program.h"
+#include "lsp/semantic.h"
 #include "lsp/workspace.h"
 
 namespace tarnel::lsp {
@@ -116,6 +117,10 @@ class Server {
   void did_change_configuration(const nlohmann::json& params);
   nlohmann::json diagnostic_of(const Program& program, const Note& note) const;
   nlohmann::json workspace_symbol(const nlohmann::json& params);
+  nlohmann::json semantic_tokens(const nlohmann::json& params);
+  nlohmann::json semantic_tokens_delta(const nlohmann::json& params);
+  std::vector<std::uint32_t> semantic_data(const nlohmann::json& params);
+  nlohmann::json signature_help(const nlohmann::json& params);
 
   // The workspace: its .a51 files, what each one's run reads, and the
   // main file of each open document.
@@ -203,6 +208,7 @@ class Server {
   std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
   std::set<std::string> fresh_;                                      // URIs whose program was assembled since
   WorkCount work_count_;
+  SemanticResults semantic_results_;  // the last semantic tokens sent, for their deltas
 };
 
 }  // namespace tarnel::lsp

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"not_json_at_all", "\x01\xFF", -32700}, Refusal{"not_an_object", "[1,2]", -32600},
         Refusal{"no_method", "{\"id\":3}", -32600},
         Refusal{"an_id_that_is_an_object", "{\"id\":{},\"method\":\"shutdown\"}", -32600},
-        Refusal{"unknown_method", "{\"id\":4,\"method\":\"textDocument/semanticTokens/full\",\"params\":{}}", -32601},
+        Refusal{"unknown_method", "{\"id\":4,\"method\":\"textDocument/moniker\",\"params\":{}}", -32601},
         Refusal{"unknown_notification", "{\"method\":\"workspace/didChangeConfiguration\",\"params\":{}}", 0},
         Refusal{"a_response", "{\"id\":9,\"result\":null}", 0},
         Refusal{"missing_params", "{\"id\":5,\"method\":\"textDocument/hover\"}", -32602},

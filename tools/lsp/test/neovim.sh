@@ -4,7 +4,8 @@
 # clock.a51; neovim.lua opens it and checks the diagnostics, a hover, a
 # jump to a definition in the same file and one into board.inc, and a
 # rename of a label.
-#   neovim.sh TARNEL_LSP EXAMPLES_DIR
+#   neovim.sh TARNEL_LSP EXAMPLES_DIR [SCRIPT]
+# SCRIPT: another lua file to run in place of neovim.lua.
 # Status 0: as expected; 1: not; 77: no nvim here (outside CI).
 set -euo pipefail
 
@@ -12,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 server=$(realpath "$1")
 examples=$(realpath "$2")
 snippet=$(realpath "$here/../../../editors/nvim/tarnel.lua")
+script=$(realpath "${3:-$here/neovim.lua}")
 
 if ! command -v nvim >/dev/null; then
   echo "missing nvim: install with  apt-get install -y neovim"
@@ -30,4 +32,4 @@ grep -q '^        LJMP strat$' "$work/project/clock.a51"
 
 PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
   SNIPPET="$snippet" PROJECT="$work/project" \
-  timeout 120 nvim --headless --clean -c "luafile $here/neovim.lua" </dev/null
+  timeout 120 nvim --headless --clean -c "luafile $script" </dev/null

@@ -51,11 +51,22 @@ const char* const kPool[] = {
     "  DW start,sub",
     "  MOV A, #1 // c",
     "{ open",
+    "SIZE EQU 8+2",
+    "  MOV A,#SIZE*2",
+    "buf: DS SIZE",
+    "  DATA 7Eh",
+    "  SJMP $",
+    "  END",
+    "  SETB ",
+    "  mov a,",
+    ".include \"",
 };
 
-const char* const kRequests[] = {
-    "textDocument/hover",      "textDocument/definition",    "textDocument/references", "textDocument/documentSymbol",
-    "textDocument/completion", "textDocument/prepareRename", "workspace/symbol"};
+const char* const kRequests[] = {"textDocument/hover",          "textDocument/definition",
+                                 "textDocument/references",     "textDocument/documentSymbol",
+                                 "textDocument/completion",     "textDocument/prepareRename",
+                                 "workspace/symbol",            "textDocument/signatureHelp",
+                                 "textDocument/semanticTokens/full"};
 
 // UTF-16 units of a UTF-8 line.
 int units_of(const std::string& line) {
@@ -224,7 +235,8 @@ std::string SessionModel::request_step() {
   const std::string& uri = it->first;
   const Lines& lines = it->second;
   const std::string method = kRequests[choose_(std::size(kRequests))];
-  if (method == "textDocument/documentSymbol") return request(method, {{"textDocument", {{"uri", uri}}}});
+  if (method == "textDocument/documentSymbol" || method == "textDocument/semanticTokens/full")
+    return request(method, {{"textDocument", {{"uri", uri}}}});
   const int line = static_cast<int>(choose_(static_cast<std::uint32_t>(lines.size()) + 2));
   const int width = line < static_cast<int>(lines.size()) ? units_of(lines[static_cast<std::size_t>(line)]) : 0;
   const int character = static_cast<int>(choose_(static_cast<std::uint32_t>(width) + 2));
@@ -322,6 +334,27 @@ void SessionModel::check_response(const Pending& pending, const json& message) {
       fault("prepareRename: the placeholder is not the text at its range", message);
   } else if (pending.method == "textDocument/completion") {
     if (!result.contains("items") || !result["items"].is_array()) fault("completion: no items", message);
+  } else if (pending.method == "textDocument/signatureHelp") {
+    if (!result.is_null() && result["activeSignature"].get<std::size_t>() >= result["signatures"].size())
+      fault("signatureHelp: the active form is none of them", message);
+  } else if (pending.method == "textDocument/semanticTokens/full") {
+    check_semantic_tokens(lines, result["data"], message);
+  }
+}
+
+// Semantic tokens lie on the lines of the text, in order, each inside its line.
+void SessionModel::check_semantic_tokens(const Lines* lines, const json& data, const json& message) {
+  if (!data.is_array() || data.size() % 5 != 0) return fault("semanticTokens: the data is not five numbers a token", message);
+  if (!lines) return;
+  std::size_t line = 0;
+  int start = 0;
+  for (std::size_t i = 0; i < data.size(); i += 5) {
+    const std::size_t delta = data[i].get<std::size_t>();
+    start = delta ? data[i + 1].get<int>() : start + data[i + 1].get<int>();
+    line += delta;
+    const int end = start + data[i + 2].get<int>();
+    if (line >= lines->size() || end > units_of((*lines)[line]) || data[i + 2].get<int>() <= 0)
+      return fault("semanticTokens: a token outside its line", message);
   }
 }
 

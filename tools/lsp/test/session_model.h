@@ -66,6 +66,7 @@ class SessionModel {
   void check_range(const std::string& what, const Lines* lines, const nlohmann::json& range,
                    const nlohmann::json& message);
   void check_response(const Pending& pending, const nlohmann::json& message);
+  void check_semantic_tokens(const Lines* lines, const nlohmann::json& data, const nlohmann::json& message);
   void check_publication(const nlohmann::json& message);
 
   Choose choose_;
