@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sstream>
+#include <unistd.h>
 
 #include "base/console.h"
 #include "driver/assembler.h"
@@ -176,7 +177,8 @@ struct VanishRow {
 
 Outcome run_vanishing(const VanishRow& row, tarnel::PassTwo pass_two, bool recorded) {
   const std::filesystem::path folder =
-      std::filesystem::path(testing::TempDir()) / ("vanish_"s + row.name + (recorded ? "_r" : ""));
+      std::filesystem::path(testing::TempDir()) /
+      ("vanish_"s + row.name + (recorded ? "_r_" : "_") + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "inc.a51", std::ios::binary) << row.inc;
@@ -244,8 +246,10 @@ struct ChangeRow {
 };
 
 Outcome run_changing(const ChangeRow& row, tarnel::PassTwo pass_two, bool recorded, bool change) {
-  // One folder for the changed run and the unchanged one: the record names it.
-  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("change_"s + row.name);
+  // One folder for the changed run and the unchanged one: the record names
+  // it. The process's number keeps tests that run at once apart.
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / ("change_"s + row.name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "main.a51", std::ios::binary) << row.main;

@@ -293,7 +293,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileInputs, testing::ValuesIn(rows()),
 // each pass, as a writer gives it; the tools, which read regular files only,
 // refuse it. The writer offers its line (which may come twice into one pass
 // and changes nothing then) whenever the FIFO has a reader, until the run is
-// over, so that neither side waits for the other for ever.
+// over, so that neither side waits for the other for ever. Pass 2 may take
+// the include's tokens from pass 1's record without opening it again, so
+// the writer is sure of one reader only.
 TEST(HostileFifo, AnIncludeThatIsAFifoIsRead) {
   const tarnel::tests::ScratchFolder scratch;
   scratch.write("prog.a51", ".include \"lib.inc\"\nNOP\n");
@@ -320,7 +322,7 @@ TEST(HostileFifo, AnIncludeThatIsAFifoIsRead) {
   writer.join();
   sigaction(SIGPIPE, &before, nullptr);
 
-  EXPECT_GE(lines_given, 2);
+  EXPECT_GE(lines_given, 1);
   EXPECT_EQ(run.console, both_passes("", 0, 0x0000, 0x002F));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(scratch.read("prog.bin"), "\x00"s);
