@@ -664,10 +664,8 @@ void Scanner::begin_pass(int pass) {
   }
 }
 
-int Scanner::lex_out_of_line() { return lex(); }
-
 int Scanner::yylex_with_record() {
-  const int token = lex_out_of_line();
+  const int token = lex();
   if (mode_ == Mode::kRecord) record_token(token);
   return token;
 }

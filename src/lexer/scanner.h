@@ -83,7 +83,6 @@ class Scanner final : private ReplayedLines {
   enum class Mode : std::uint8_t { kRead, kRecord, kAwait, kReplay };
 
   [[gnu::always_inline]] inline int lex();
-  [[gnu::noinline]] int lex_out_of_line();
   [[gnu::noinline]] int yylex_with_record();
   [[gnu::noinline]] bool at_line_boundary();
   void restart_record();
