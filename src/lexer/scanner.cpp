@@ -142,6 +142,18 @@ constexpr std::array<unsigned char, 256> kStartKinds = [] {
 constexpr std::array<unsigned char, 256> kCharacterRulesOnly{};
 static_assert(kByCharacterRules == 0);
 
+// The token of each code below kFirstEvent.
+constexpr std::array<std::int16_t, TokenRecord::kFirstEvent> kReplayedTokens = [] {
+  std::array<std::int16_t, TokenRecord::kFirstEvent> a{};
+  for (int code = 0; code < TokenRecord::kFirstEvent; ++code)
+    a[code] = static_cast<std::int16_t>(code < TokenRecord::kNamedBase ? code : code + (256 - TokenRecord::kNamedBase));
+  return a;
+}();
+
+// The byte a cursor stands on before the record's first block and after
+// its last: yylex reads a byte before it looks for the end.
+constexpr std::uint8_t kNoBytes = TokenRecord::kBlockEnd;
+
 // Copies a name of n <= kIdentSize bytes sixteen at a time, inline: both
 // ends hold whole blocks (the buffers and the line's room past its end).
 void copy_name(char* to, const char* from, int n) {
@@ -184,7 +196,7 @@ int Scanner::yylex() {
   if (mode_ != Mode::kRead) [[unlikely]] {
     if (mode_ == Mode::kReplay) [[likely]] {
       // A token of its code alone, or a new line of the next number, here;
-      // any other event in replay_token.
+      // any other event and a block's end in replay_token.
       if (eols_left_ != 0) {
         --eols_left_;
         replay_new_line(reader_.source().src_line + 1);
@@ -192,18 +204,17 @@ int Scanner::yylex() {
         return EOL;
       }
       for (;;) {
-        if (cursor_.at == cursor_.end) break;
         const std::uint8_t code = *cursor_.at;
         if (code < TokenRecord::kFirstEvent) {
           ++cursor_.at;
           yylval = 0;
-          return code < TokenRecord::kNamedBase ? code : code + (256 - TokenRecord::kNamedBase);
+          return kReplayedTokens[code];
         }
         if (code == TokenRecord::kValued) {
           const std::uint8_t* const at = cursor_.at;
           cursor_.at = at + 4;
           yylval = static_cast<std::int16_t>(at[2] | at[3] << 8);
-          return at[1] < TokenRecord::kNamedBase ? at[1] : at[1] + (256 - TokenRecord::kNamedBase);
+          return kReplayedTokens[at[1]];
         }
         if (code == TokenRecord::kNextLine) {
           ++cursor_.at;
@@ -657,7 +668,7 @@ void Scanner::begin_pass(int pass) {
   }
   if (usable && record_.kept()) {
     mode_ = Mode::kAwait;
-    cursor_ = {};
+    cursor_ = {&kNoBytes, &kNoBytes, 0};
   } else {
     mode_ = Mode::kRead;
     record_.give_up();
@@ -853,7 +864,10 @@ int Scanner::replay_token() {
     return EOL;
   }
   for (;;) {
-    if (cursor_.at == cursor_.end && !record_.next(cursor_)) return END_OF_INPUT;
+    if (cursor_.at == cursor_.end && !record_.next(cursor_)) {
+      cursor_.at = cursor_.end = &kNoBytes;
+      return END_OF_INPUT;
+    }
     const std::uint8_t code = *cursor_.at++;
     if (code < TokenRecord::kNamedBase) return code;
     if (code < TokenRecord::kFirstEvent) return 256 + (code - TokenRecord::kNamedBase);
