@@ -702,6 +702,7 @@ void Scanner::restart_record() {
   place_cflag_ = cflag;
   place_prevtoken_ = prevtoken;
   rec_changes_ = reader_.source().changes - 1;  // the first token records its line
+  plain_changes_ = kNoPlainLine;
   rec_line_ = -2;
   eols_pending_ = 0;
 }
@@ -721,6 +722,7 @@ void Scanner::record_pop() {
     record_.commit(TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(includes_.depth())));
   }
   rec_changes_ = reader_.source().changes - 1;  // the line shown may be of the file closed: the next token records it
+  plain_changes_ = kNoPlainLine;
   rec_line_ = -2;
 }
 
@@ -766,7 +768,28 @@ void Scanner::record_line(int line, bool next) {
   }
 }
 
+// A token of a code on the line recorded last, with nothing pending before
+// it, takes its bytes here; any other in record_elsewhere.
 void Scanner::record_token(int token) {
+  if (reader_.source().changes == plain_changes_) [[likely]] {
+    std::uint8_t* p = record_.room(4);
+    const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
+    if (p && code != kNoCode) [[likely]] {
+      if (yylval == 0) {
+        *p++ = code;
+      } else {
+        p[0] = TokenRecord::kValued;
+        p[1] = code;
+        p = put16(p + 2, static_cast<std::uint16_t>(yylval));
+      }
+      record_.commit(p);
+      return;
+    }
+  }
+  record_elsewhere(token);
+}
+
+void Scanner::record_elsewhere(int token) {
   const CurrentSource& source = reader_.source();
   if (source.changes != rec_changes_) [[unlikely]] {
     // One more line of one EOL alone (see record_place), here.
@@ -775,6 +798,7 @@ void Scanner::record_token(int token) {
       rec_changes_ = source.changes;
       rec_line_ = source.src_line;
       ++eols_pending_;
+      plain_changes_ = kNoPlainLine;
       return;
     }
     if (source.src_line == rec_line_ + 1 && source.file_id == rec_file_ && !settings_.keep_text &&
@@ -799,6 +823,8 @@ void Scanner::record_token(int token) {
   if (settings_.keep_offsets) [[unlikely]] {
     *p = TokenRecord::kOffset;
     p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(reader_.settled_offset(rec_text_size_)));
+  } else {
+    plain_changes_ = rec_changes_;  // no EOLs are pending now
   }
   const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
   if (code != kNoCode && yylval == 0) [[likely]] {
@@ -846,6 +872,7 @@ bool Scanner::record_place(int token) {
   rec_file_ = source.file_id;
   if (eol_line) {
     ++eols_pending_;
+    plain_changes_ = kNoPlainLine;
     return false;
   }
   flush_eols();
