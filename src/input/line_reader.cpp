@@ -101,10 +101,11 @@ bool LineReader::defer_comment_line(char* raw, int text) {
     if (names.starts_name(';')) return false;
     // The definition check reads the word after the ';' and its blanks,
     // and the byte after that word's third; none of them may be replaced,
-    // so that raw and processed line agree there.
-    if (EquTable::looks_like_definition(raw, text + 1)) return false;
+    // so that raw and processed line agree there. The ';' is no word: the
+    // check skips it and the blanks, as here, and reads the word at j.
     int j = 1;
-    while (j < text && (raw[j] == ' ' || raw[j] == '\t')) ++j;
+    while (j < text && is_blank_char(raw[j])) ++j;
+    if (EquTable::equ_at(raw, j, text + 1)) return false;
     for (int k = j; k < j + 4 && k < text; ++k)
       if (names.starts_name(raw[k])) return false;
     start = 1;
