@@ -155,6 +155,7 @@ TARNEL=$tarnel TARNEL_IMAGE=${TARNEL_IMAGE:-$build/tools/image/tarnel-image} bas
 # The simulator against s51 on one long program (bench/sim.sh).
 echo
 echo "== the simulator: tarnel-sim and s51 on bench/sim_loop.a51"
+cmake --build "$build" -j"$jobs" --target tarnel-sim >/dev/null
 TARNEL_SIM=$build/tools/sim/tarnel-sim TARNEL=$build/tarnel TARNEL_PEAK_RSS=$rss "$root/bench/sim.sh"
 
 # tarnel beside as31 on program64k and stream1m (bench/as31.sh), when as31
