@@ -155,4 +155,13 @@ TARNEL=$tarnel TARNEL_IMAGE=${TARNEL_IMAGE:-$build/tools/image/tarnel-image} bas
 # The simulator against s51 on one long program (bench/sim.sh).
 echo
 echo "== the simulator: tarnel-sim and s51 on bench/sim_loop.a51"
+cmake --build "$build" -j"$jobs" --target tarnel-sim >/dev/null
 TARNEL_SIM=$build/tools/sim/tarnel-sim TARNEL=$build/tarnel TARNEL_PEAK_RSS=$rss "$root/bench/sim.sh"
+
+# tarnel beside as31 on program64k and stream1m (bench/as31.sh), when as31
+# is installed (apt-get install as31); targets 0.25 and 0.12 of its time.
+if command -v as31 >/dev/null 2>&1; then
+  echo
+  echo "== beside as31: wall time, each pair in one hyperfine run"
+  bash "$root/bench/as31.sh" "$tarnel" "$work"
+fi

@@ -94,6 +94,11 @@ class EquTable {
     if (is_word_char(s[0]))
       while (i < len && is_word_char(s[i])) ++i;
     while (i < len && is_blank_char(s[i])) ++i;
+    return equ_at(s, i, len);
+  }
+  /// The test looks_like_definition ends with, on the bytes from `i` on of
+  /// the `len` bytes at s: "equ" in any case, then a blank or tab.
+  static bool equ_at(const char* s, int i, int len) {
     if (len - i < 4) return false;
     return (s[i] | 0x20) == 'e' && (s[i + 1] | 0x20) == 'q' && (s[i + 2] | 0x20) == 'u' && is_blank_char(s[i + 3]);
   }

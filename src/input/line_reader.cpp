@@ -28,6 +28,7 @@ bool LineReader::read_line() {
     ++source_.changes;
     marker_ = false;
     SourceFile& file = *source_.src_file;
+    char* const mytmpstr2 = raw_;
     const int n = file.read_line(mytmpstr2, kRawLineSize);
     if (n == 0) return false;
     if (mytmpstr2[n - 1] != '\n') {
@@ -79,7 +80,7 @@ void LineReader::note_pass_two(const char* raw, int n, bool holds_q, int definit
 
 std::string_view LineReader::peek_line(LineText& scratch) {
   if (!deferred_) return mytmpstr.view();
-  char raw[sizeof deferred_raw_];
+  char raw[kRawRoom];  // the scan writes past the text: the deferred line stays as it is
   std::memcpy(raw, deferred_raw_, sizeof raw);
   equ_.replace_text(scratch, raw, deferred_length_);
   return scratch.view();
@@ -92,7 +93,7 @@ std::string_view LineReader::peek_line(LineText& scratch) {
 // whole. That holds while the processed line starts the same way (';' and
 // '/' are no names), is no definition in this pass, and cannot outgrow the
 // line limit (which would end the run when the line is read).
-bool LineReader::defer_comment_line(const char* raw, int text) {
+bool LineReader::defer_comment_line(char* raw, int text) {
   if (!equ_.line_stays_short(text)) return false;
   const EquNames& names = equ_.names();
   int start;  // the comment's first bytes
@@ -100,10 +101,11 @@ bool LineReader::defer_comment_line(const char* raw, int text) {
     if (names.starts_name(';')) return false;
     // The definition check reads the word after the ';' and its blanks,
     // and the byte after that word's third; none of them may be replaced,
-    // so that raw and processed line agree there.
-    if (EquTable::looks_like_definition(raw, text + 1)) return false;
+    // so that raw and processed line agree there. The ';' is no word: the
+    // check skips it and the blanks, as here, and reads the word at j.
     int j = 1;
-    while (j < text && (raw[j] == ' ' || raw[j] == '\t')) ++j;
+    while (j < text && is_blank_char(raw[j])) ++j;
+    if (EquTable::equ_at(raw, j, text + 1)) return false;
     for (int k = j; k < j + 4 && k < text; ++k)
       if (names.starts_name(raw[k])) return false;
     start = 1;
@@ -117,7 +119,8 @@ bool LineReader::defer_comment_line(const char* raw, int text) {
   std::memcpy(shown, raw, static_cast<std::size_t>(start));
   shown[start] = '\n';
   line.set_size(start + 1);
-  std::memcpy(deferred_raw_, raw, static_cast<std::size_t>(text));
+  deferred_raw_ = raw;  // kept where it was read: the next line goes to the other buffer
+  raw_ = raw == raw_lines_[0] ? raw_lines_[1] : raw_lines_[0];
   deferred_length_ = text;
   deferred_ = true;
   myptrb = 0;

@@ -184,7 +184,7 @@ class LineReader {
   int next_slow();
   bool read_line();
   void set_line_end();
-  bool defer_comment_line(const char* raw, int text);
+  bool defer_comment_line(char* raw, int text);
   void build_deferred();
   void note_line_shown() {
     ++line_serial_;
@@ -215,8 +215,12 @@ class LineReader {
   EquTable& equ_;
   Diagnostics& diag_;
 
-  // The raw line, with the room past it that the block copies and scans use.
-  char mytmpstr2[kRawLineSize + std::max(EquTable::kReadPast, SourceFile::kWritePast)] = {};
+  // The raw lines, with the room past them that the block copies and scans
+  // use: the next line is read into raw_, and a deferred line keeps the one
+  // it was read into (raw_ then goes to the other).
+  static constexpr int kRawRoom = kRawLineSize + std::max(EquTable::kReadPast, SourceFile::kWritePast);
+  char raw_lines_[2][kRawRoom] = {};
+  char* raw_ = raw_lines_[0];
   LineText mytmpstr;  // the processed line, held whole (but see whole_line)
   int myptrb = 0;     // next position to hand out
   int myptre = 0;     // end of the positions to hand out
@@ -227,7 +231,7 @@ class LineReader {
   bool at_token_ = false;  // read_line is reading for next_line_at_token
   bool deferred_ = false;
   int deferred_length_ = 0;
-  char deferred_raw_[kRawLineSize + EquTable::kReadPast] = {};
+  char* deferred_raw_ = raw_lines_[1];
   std::uint32_t line_serial_ = 0;
   int shown_line_number_ = -1;
   unsigned shown_file_id_ = 0;

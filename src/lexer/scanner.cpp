@@ -142,6 +142,18 @@ constexpr std::array<unsigned char, 256> kStartKinds = [] {
 constexpr std::array<unsigned char, 256> kCharacterRulesOnly{};
 static_assert(kByCharacterRules == 0);
 
+// The token of each code below kFirstEvent.
+constexpr std::array<std::int16_t, TokenRecord::kFirstEvent> kReplayedTokens = [] {
+  std::array<std::int16_t, TokenRecord::kFirstEvent> a{};
+  for (int code = 0; code < TokenRecord::kFirstEvent; ++code)
+    a[code] = static_cast<std::int16_t>(code < TokenRecord::kNamedBase ? code : code + (256 - TokenRecord::kNamedBase));
+  return a;
+}();
+
+// The byte a cursor stands on before the record's first block and after
+// its last: yylex reads a byte before it looks for the end.
+constexpr std::uint8_t kNoBytes = TokenRecord::kBlockEnd;
+
 // Copies a name of n <= kIdentSize bytes sixteen at a time, inline: both
 // ends hold whole blocks (the buffers and the line's room past its end).
 void copy_name(char* to, const char* from, int n) {
@@ -184,7 +196,7 @@ int Scanner::yylex() {
   if (mode_ != Mode::kRead) [[unlikely]] {
     if (mode_ == Mode::kReplay) [[likely]] {
       // A token of its code alone, or a new line of the next number, here;
-      // any other event in replay_token.
+      // any other event and a block's end in replay_token.
       if (eols_left_ != 0) {
         --eols_left_;
         replay_new_line(reader_.source().src_line + 1);
@@ -192,18 +204,17 @@ int Scanner::yylex() {
         return EOL;
       }
       for (;;) {
-        if (cursor_.at == cursor_.end) break;
         const std::uint8_t code = *cursor_.at;
         if (code < TokenRecord::kFirstEvent) {
           ++cursor_.at;
           yylval = 0;
-          return code < TokenRecord::kNamedBase ? code : code + (256 - TokenRecord::kNamedBase);
+          return kReplayedTokens[code];
         }
         if (code == TokenRecord::kValued) {
           const std::uint8_t* const at = cursor_.at;
           cursor_.at = at + 4;
           yylval = static_cast<std::int16_t>(at[2] | at[3] << 8);
-          return at[1] < TokenRecord::kNamedBase ? at[1] : at[1] + (256 - TokenRecord::kNamedBase);
+          return kReplayedTokens[at[1]];
         }
         if (code == TokenRecord::kNextLine) {
           ++cursor_.at;
@@ -657,17 +668,15 @@ void Scanner::begin_pass(int pass) {
   }
   if (usable && record_.kept()) {
     mode_ = Mode::kAwait;
-    cursor_ = {};
+    cursor_ = {&kNoBytes, &kNoBytes, 0};
   } else {
     mode_ = Mode::kRead;
     record_.give_up();
   }
 }
 
-int Scanner::lex_out_of_line() { return lex(); }
-
 int Scanner::yylex_with_record() {
-  const int token = lex_out_of_line();
+  const int token = lex();
   if (mode_ == Mode::kRecord) record_token(token);
   return token;
 }
@@ -693,6 +702,7 @@ void Scanner::restart_record() {
   place_cflag_ = cflag;
   place_prevtoken_ = prevtoken;
   rec_changes_ = reader_.source().changes - 1;  // the first token records its line
+  plain_changes_ = kNoPlainLine;
   rec_line_ = -2;
   eols_pending_ = 0;
 }
@@ -712,6 +722,7 @@ void Scanner::record_pop() {
     record_.commit(TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(includes_.depth())));
   }
   rec_changes_ = reader_.source().changes - 1;  // the line shown may be of the file closed: the next token records it
+  plain_changes_ = kNoPlainLine;
   rec_line_ = -2;
 }
 
@@ -757,7 +768,28 @@ void Scanner::record_line(int line, bool next) {
   }
 }
 
+// A token of a code on the line recorded last, with nothing pending before
+// it, takes its bytes here; any other in record_elsewhere.
 void Scanner::record_token(int token) {
+  if (reader_.source().changes == plain_changes_) [[likely]] {
+    std::uint8_t* p = record_.room(4);
+    const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
+    if (p && code != kNoCode) [[likely]] {
+      if (yylval == 0) {
+        *p++ = code;
+      } else {
+        p[0] = TokenRecord::kValued;
+        p[1] = code;
+        p = put16(p + 2, static_cast<std::uint16_t>(yylval));
+      }
+      record_.commit(p);
+      return;
+    }
+  }
+  record_elsewhere(token);
+}
+
+void Scanner::record_elsewhere(int token) {
   const CurrentSource& source = reader_.source();
   if (source.changes != rec_changes_) [[unlikely]] {
     // One more line of one EOL alone (see record_place), here.
@@ -766,6 +798,7 @@ void Scanner::record_token(int token) {
       rec_changes_ = source.changes;
       rec_line_ = source.src_line;
       ++eols_pending_;
+      plain_changes_ = kNoPlainLine;
       return;
     }
     if (source.src_line == rec_line_ + 1 && source.file_id == rec_file_ && !settings_.keep_text &&
@@ -790,6 +823,8 @@ void Scanner::record_token(int token) {
   if (settings_.keep_offsets) [[unlikely]] {
     *p = TokenRecord::kOffset;
     p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(reader_.settled_offset(rec_text_size_)));
+  } else {
+    plain_changes_ = rec_changes_;  // no EOLs are pending now
   }
   const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
   if (code != kNoCode && yylval == 0) [[likely]] {
@@ -837,6 +872,7 @@ bool Scanner::record_place(int token) {
   rec_file_ = source.file_id;
   if (eol_line) {
     ++eols_pending_;
+    plain_changes_ = kNoPlainLine;
     return false;
   }
   flush_eols();
@@ -855,7 +891,10 @@ int Scanner::replay_token() {
     return EOL;
   }
   for (;;) {
-    if (cursor_.at == cursor_.end && !record_.next(cursor_)) return END_OF_INPUT;
+    if (cursor_.at == cursor_.end && !record_.next(cursor_)) {
+      cursor_.at = cursor_.end = &kNoBytes;
+      return END_OF_INPUT;
+    }
     const std::uint8_t code = *cursor_.at++;
     if (code < TokenRecord::kNamedBase) return code;
     if (code < TokenRecord::kFirstEvent) return 256 + (code - TokenRecord::kNamedBase);

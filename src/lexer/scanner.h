@@ -83,11 +83,11 @@ class Scanner final : private ReplayedLines {
   enum class Mode : std::uint8_t { kRead, kRecord, kAwait, kReplay };
 
   [[gnu::always_inline]] inline int lex();
-  [[gnu::noinline]] int lex_out_of_line();
   [[gnu::noinline]] int yylex_with_record();
   [[gnu::noinline]] bool at_line_boundary();
   void restart_record();
   void record_token(int token);
+  void record_elsewhere(int token);
   [[gnu::noinline]] bool record_place(int token);
   [[gnu::noinline]] void record_texted(int token, std::uint8_t* p);
   void record_line(int line, bool next);
@@ -147,6 +147,11 @@ class Scanner final : private ReplayedLines {
   unsigned rec_file_ = 0;
   int rec_text_size_ = 0;  // of the last line whose text was recorded
   std::uint32_t eols_pending_ = 0;
+  // rec_changes_ while the next token of that line needs nothing before
+  // its own bytes (no EOLs pending, no offsets kept), else kNoPlainLine,
+  // which no count of changes equals.
+  static constexpr std::uint64_t kNoPlainLine = ~std::uint64_t{0};
+  std::uint64_t plain_changes_ = kNoPlainLine;
   LineText scratch_;
   TokenRecord::Cursor cursor_;
   std::uint32_t eols_left_ = 0;

@@ -28,6 +28,7 @@ class TokenRecord {
     kPop,                   // depth (varint): the current file ended and the one below it goes on, so many below it
     kNextLine,              // a new line, the current file's next: kLine of the line number after the last
     kNextLineText,          // length (varint), the text: kLineText of the line number after the last
+    kBlockEnd,              // after the last event of each block, which a reader may meet before it checks the end
   };
   static constexpr int kTokenCodes = kFirstEvent;
 
@@ -58,11 +59,14 @@ class TokenRecord {
   void commit(std::uint8_t* end) { at_ = end; }
   /// Ends the writing: the record can be read.
   void finish() {
-    if (!blocks_.empty()) blocks_.back().used = static_cast<std::size_t>(at_ - blocks_.back().data.get());
+    if (blocks_.empty()) return;
+    Block& last = blocks_.back();
+    last.used = static_cast<std::size_t>(at_ - last.data.get());
+    last.data[last.used] = kBlockEnd;
   }
 
   /// Reading from the start, once finished: `next` gives the bytes of the next block, or
-  /// false when there are no more.
+  /// false when there are no more. The byte at a block's end is kBlockEnd.
   struct Cursor {
     const std::uint8_t* at = nullptr;
     const std::uint8_t* end = nullptr;
@@ -107,7 +111,7 @@ class TokenRecord {
 
   [[gnu::noinline]] std::uint8_t* new_block(std::size_t n) {
     if (!kept_) return nullptr;
-    const std::size_t size = std::max(n, kBlockSize);
+    const std::size_t size = std::max(n + 1, kBlockSize);  // and kBlockEnd
     if (held_ + size > budget_) {
       give_up();
       return nullptr;
@@ -116,7 +120,7 @@ class TokenRecord {
     blocks_.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size, 0});
     held_ += size;
     at_ = blocks_.back().data.get();
-    end_ = at_ + size;
+    end_ = at_ + size - 1;
     return at_;
   }
 

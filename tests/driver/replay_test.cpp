@@ -129,6 +129,12 @@ const Row kRows[] = {
     {"comment_lines_in_runs_listed",
      repeated("; comment\n", 40) + " mov a,#1/0\n" + repeated("\n", 40) + " nop\n", "", true, true},
     {"end_stops_the_reading", " nop\n end\n mov a,#1/0\n", "", true, true},
+    // Some 300 KB of record: its blocks end at tokens of every kind and
+    // within runs of comment lines.
+    {"record_of_many_blocks",
+     "start: nop\n" + repeated(" mov a,#12h\n ljmp start\n db 'text',0\n ; a comment\n\n\n mov r0,#1\n", 6000) +
+         " mov a,#1/0\n",
+     "", false, true},
     {"listing_past_the_record_budget",
      repeated(" mov a,#1 ; a comment that makes the line long enough\n", 40000) + " mov a,#1/0\n", "", true, false},
 };
