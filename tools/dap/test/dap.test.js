@@ -223,7 +223,8 @@ test('bytes that are no message get an error response and the adapter goes on', 
   const frame = (body) => `Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
   let received = '';
   child.stdout.on('data', (d) => { received += d.toString(); });
-  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  // 'close', not 'exit': the last of standard output may come after the exit.
+  const exited = new Promise((resolve) => child.on('close', (code) => resolve(code)));
   child.stdin.write('garbage without a header\r\n\r\n');
   child.stdin.write(frame('{not json'));
   child.stdin.write(frame('[1,2]'));
