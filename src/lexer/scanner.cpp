@@ -210,11 +210,6 @@ int Scanner::yylex() {
           replay_new_line(reader_.source().src_line + 1);
           continue;
         }
-        if (code == TokenRecord::kOffset) {  // before every token of a recorded run
-          ++cursor_.at;
-          shown_offset_ = static_cast<int>(TokenRecord::get_varint(cursor_.at));
-          continue;
-        }
         if (code != TokenRecord::kNextLineText) break;
         ++cursor_.at;
         const std::size_t n = TokenRecord::get_varint(cursor_.at);
@@ -639,6 +634,9 @@ void Scanner::begin_pass(int pass) {
   if (pass == 1) {
     mode_ = Mode::kRead;
     record_.give_up();
+    offsets_ = {};
+    offset_at_ = offset_end_ = nullptr;
+    skipped_to_ = 0;
     reader_.watch_pass_two(false);
     if (settings_.pass_two != PassTwo::kReplay) return;
     record_ = TokenRecord(settings_.budget);
@@ -661,6 +659,8 @@ void Scanner::begin_pass(int pass) {
   } else {
     mode_ = Mode::kRead;
     record_.give_up();
+    offsets_ = {};
+    offset_at_ = offset_end_ = nullptr;
   }
 }
 
@@ -689,6 +689,8 @@ bool Scanner::at_line_boundary() {
 
 void Scanner::restart_record() {
   record_.clear();
+  offsets_.clear();
+  offset_at_ = offset_end_ = nullptr;
   place_ = includes_.place();
   place_cflag_ = cflag;
   place_prevtoken_ = prevtoken;
@@ -788,8 +790,9 @@ void Scanner::record_token(int token) {
     return;
   }
   if (settings_.keep_offsets) [[unlikely]] {
-    *p = TokenRecord::kOffset;
-    p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(reader_.settled_offset(rec_text_size_)));
+    if (offset_at_ == offset_end_) [[unlikely]]
+      new_offset_chunk();
+    *offset_at_++ = {record_.place_of(p), reader_.settled_offset(rec_text_size_)};
   }
   const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
   if (code != kNoCode && yylval == 0) [[likely]] {
@@ -803,6 +806,13 @@ void Scanner::record_token(int token) {
     return;
   }
   record_.commit(p);
+}
+
+// Room for the read offsets of more tokens.
+void Scanner::new_offset_chunk() {
+  offsets_.emplace_back(kOffsetChunk);
+  offset_at_ = offsets_.back().data();
+  offset_end_ = offset_at_ + kOffsetChunk;
 }
 
 // A token with a text, or without a code.
@@ -898,9 +908,6 @@ int Scanner::replay_token() {
         eols_left_ = TokenRecord::get_varint(cursor_.at) - 1;
         replay_new_line(reader_.source().src_line + 1);
         return EOL;
-      case TokenRecord::kOffset:
-        shown_offset_ = static_cast<int>(TokenRecord::get_varint(cursor_.at));
-        continue;
       case TokenRecord::kPop:
         TokenRecord::get_varint(cursor_.at);
         includes_.change_src_file(nullptr);
@@ -929,6 +936,13 @@ int Scanner::replay_token() {
 void Scanner::include_not_opened() {
   if (mode_ != Mode::kReplay) return;
   eols_left_ = 0;
+  const int offset = shown_offset();
+  pass_over_include();
+  skipped_to_ = record_.place_of(cursor_);
+  skipped_offset_ = offset;
+}
+
+void Scanner::pass_over_include() {
   const std::uint32_t depth = static_cast<std::uint32_t>(includes_.depth());
   for (;;) {
     if (cursor_.at == cursor_.end && !record_.next(cursor_)) return;
@@ -947,7 +961,6 @@ void Scanner::include_not_opened() {
         break;
       case TokenRecord::kLine:
       case TokenRecord::kEolRun:
-      case TokenRecord::kOffset:
         TokenRecord::get_varint(cursor_.at);
         break;
       case TokenRecord::kLineText:
@@ -967,6 +980,23 @@ void Scanner::include_not_opened() {
         return;
     }
   }
+}
+
+// The read offset a message gives while replaying: that of the last token
+// taken, which the record was placed before; a run that kept no offsets
+// tells 0.
+int Scanner::shown_offset() const {
+  const std::uint64_t here = record_.place_of(cursor_);
+  // The last chunk that starts before here, then its last token before here.
+  auto chunk = std::lower_bound(offsets_.begin(), offsets_.end(), here,
+                                [](const std::vector<TokenOffset>& c, std::uint64_t place) { return c.front().place < place; });
+  if (chunk == offsets_.begin()) return 0;
+  --chunk;
+  const auto filled = &*chunk == &offsets_.back() ? chunk->begin() + (offset_at_ - chunk->data()) : chunk->end();
+  auto after = std::lower_bound(chunk->begin(), filled, here,
+                                [](const TokenOffset& t, std::uint64_t place) { return t.place < place; });
+  const TokenOffset& last = *std::prev(after);
+  return last.place < skipped_to_ ? skipped_offset_ : last.offset;
 }
 
 // The line a message shows while replaying: held in the record, or built

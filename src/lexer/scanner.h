@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/run_state.h"
 #include "input/include_stack.h"
@@ -90,10 +91,12 @@ class Scanner final : private ReplayedLines {
   void record_token(int token);
   [[gnu::noinline]] bool record_place(int token);
   [[gnu::noinline]] void record_texted(int token, std::uint8_t* p);
+  [[gnu::noinline]] void new_offset_chunk();
   void record_line(int line, bool next);
   [[gnu::noinline]] void flush_eols();
   void record_pop();
   int replay_token();
+  void pass_over_include();
   void replay_new_line(int line) {
     CurrentSource& source = reader_.source();
     source.src_line = line;
@@ -102,7 +105,7 @@ class Scanner final : private ReplayedLines {
     shown_file_id_ = source.file_id;
   }
   std::string_view shown_line() override;
-  int shown_offset() const override { return shown_offset_; }
+  int shown_offset() const override;
   int end_of_file_pop();
 
   template <bool kLineStart>
@@ -154,7 +157,22 @@ class Scanner final : private ReplayedLines {
   int shown_number_ = 0;
   unsigned shown_file_id_ = 0;
   std::string_view shown_text_;  // else its text, in the record
-  int shown_offset_ = 0;
+  // A recorded run's read offsets, one a token recorded, by the token's
+  // place in the record: pass 2 looks up the last token it took only when
+  // a message asks, so replaying pays nothing for them.
+  // They are kept in chunks that never move, so keeping one costs no copy.
+  struct TokenOffset {
+    std::uint64_t place;
+    int offset;
+  };
+  static constexpr std::size_t kOffsetChunk = 4096;
+  std::vector<std::vector<TokenOffset>> offsets_;
+  TokenOffset* offset_at_ = nullptr;  // the room left in the last chunk
+  TokenOffset* offset_end_ = nullptr;
+  // The tokens of an include passed over leave the offset as it was before
+  // them: until a token after `skipped_to_` is taken, it is `skipped_offset_`.
+  std::uint64_t skipped_to_ = 0;
+  int skipped_offset_ = 0;
   std::unique_ptr<LineRebuilder> rebuilder_;
 };
 

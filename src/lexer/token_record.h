@@ -24,7 +24,6 @@ class TokenRecord {
     kLine,                  // line number (varint): a new line, the current file's line of that number
     kLineText,              // line number, length (varints), the text: a new line, shown as held here
     kEolRun,                // count (varint): so many new lines of the next numbers, each one EOL token
-    kOffset,                // read offset (varint) after the next token
     kPop,                   // depth (varint): the current file ended and the one below it goes on, so many below it
     kNextLine,              // a new line, the current file's next: kLine of the line number after the last
     kNextLineText,          // length (varint), the text: kLineText of the line number after the last
@@ -79,6 +78,16 @@ class TokenRecord {
     return false;
   }
 
+  /// Where `p` (in the block being written) or `cursor` stands, as one
+  /// number that grows along the record: the block's index, then the byte's.
+  std::uint64_t place_of(const std::uint8_t* p) const { return base_ | static_cast<std::uint64_t>(p - start_); }
+  std::uint64_t place_of(const Cursor& cursor) const {
+    if (cursor.at == nullptr || cursor.block == 0) return 0;
+    if (cursor.block > blocks_.size()) return ~std::uint64_t{0};  // past the end
+    return (static_cast<std::uint64_t>(cursor.block - 1) << 32) |
+           static_cast<std::uint64_t>(cursor.at - blocks_[cursor.block - 1].data.get());
+  }
+
   static std::uint8_t* put_varint(std::uint8_t* p, std::uint32_t v) {
     while (v >= 0x80) {
       *p++ = static_cast<std::uint8_t>(v | 0x80);
@@ -115,8 +124,9 @@ class TokenRecord {
     finish();
     blocks_.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size, 0});
     held_ += size;
-    at_ = blocks_.back().data.get();
+    at_ = start_ = blocks_.back().data.get();
     end_ = at_ + size;
+    base_ = static_cast<std::uint64_t>(blocks_.size() - 1) << 32;
     return at_;
   }
 
@@ -126,6 +136,8 @@ class TokenRecord {
   std::vector<Block> blocks_;
   std::uint8_t* at_ = nullptr;
   std::uint8_t* end_ = nullptr;
+  std::uint8_t* start_ = nullptr;  // of the block being written
+  std::uint64_t base_ = 0;         // and its place
 };
 
 }  // namespace tarnel
