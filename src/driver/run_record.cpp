@@ -30,8 +30,8 @@ void RunRecord::end_pass() {
   if (image_ && code.size() < want && pass_start_ + code.size() < image_->size()) {
     const std::size_t from = pass_start_ + code.size();
     const std::size_t n = std::min(want - code.size(), image_->size() - from);
-    code.insert(code.end(), image_->begin() + static_cast<std::ptrdiff_t>(from),
-                image_->begin() + static_cast<std::ptrdiff_t>(from + n));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(image_->data()) + from;
+    code.insert(code.end(), bytes, bytes + n);
   }
   if (code.size() < want) output_.out_file.copy_since(pass_start_ + code.size(), code);
   if (code.size() > want) code.resize(want);

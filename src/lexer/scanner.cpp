@@ -634,7 +634,7 @@ void Scanner::begin_pass(int pass) {
   if (pass == 1) {
     mode_ = Mode::kRead;
     record_.give_up();
-    offsets_ = {};
+    offsets_ = std::vector<std::unique_ptr<TokenOffset[]>>();
     offset_at_ = offset_end_ = nullptr;
     skipped_to_ = 0;
     reader_.watch_pass_two(false);
@@ -659,7 +659,7 @@ void Scanner::begin_pass(int pass) {
   } else {
     mode_ = Mode::kRead;
     record_.give_up();
-    offsets_ = {};
+    offsets_ = std::vector<std::unique_ptr<TokenOffset[]>>();
     offset_at_ = offset_end_ = nullptr;
   }
 }
@@ -810,8 +810,8 @@ void Scanner::record_token(int token) {
 
 // Room for the read offsets of more tokens.
 void Scanner::new_offset_chunk() {
-  offsets_.emplace_back(kOffsetChunk);
-  offset_at_ = offsets_.back().data();
+  offsets_.emplace_back(new TokenOffset[kOffsetChunk]);  // filled as tokens come
+  offset_at_ = offsets_.back().get();
   offset_end_ = offset_at_ + kOffsetChunk;
 }
 
@@ -989,12 +989,13 @@ int Scanner::shown_offset() const {
   const std::uint64_t here = record_.place_of(cursor_);
   // The last chunk that starts before here, then its last token before here.
   auto chunk = std::lower_bound(offsets_.begin(), offsets_.end(), here,
-                                [](const std::vector<TokenOffset>& c, std::uint64_t place) { return c.front().place < place; });
+                                [](const std::unique_ptr<TokenOffset[]>& c, std::uint64_t place) { return c[0].place < place; });
   if (chunk == offsets_.begin()) return 0;
   --chunk;
-  const auto filled = &*chunk == &offsets_.back() ? chunk->begin() + (offset_at_ - chunk->data()) : chunk->end();
-  auto after = std::lower_bound(chunk->begin(), filled, here,
-                                [](const TokenOffset& t, std::uint64_t place) { return t.place < place; });
+  const TokenOffset* first = chunk->get();
+  const TokenOffset* filled = chunk + 1 == offsets_.end() ? offset_at_ : first + kOffsetChunk;
+  const TokenOffset* after = std::lower_bound(first, filled, here,
+                                              [](const TokenOffset& t, std::uint64_t place) { return t.place < place; });
   const TokenOffset& last = *std::prev(after);
   return last.place < skipped_to_ ? skipped_offset_ : last.offset;
 }

@@ -166,7 +166,7 @@ class Scanner final : private ReplayedLines {
     int offset;
   };
   static constexpr std::size_t kOffsetChunk = 4096;
-  std::vector<std::vector<TokenOffset>> offsets_;
+  std::vector<std::unique_ptr<TokenOffset[]>> offsets_;
   TokenOffset* offset_at_ = nullptr;  // the room left in the last chunk
   TokenOffset* offset_end_ = nullptr;
   // The tokens of an include passed over leave the offset as it was before
