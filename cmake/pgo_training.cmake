@@ -15,3 +15,17 @@ foreach(run "clock l" "blink l" "hello" "arith" "sort" "tables l" "program" "pro
     message(FATAL_ERROR "training run 'tarnel ${run}' ended with status ${status}")
   endif()
 endforeach()
+
+# The tools run the assembler through the face with a record (the checker,
+# the language server, tarnel-image): a few small runs train the record's
+# own code, far fewer than the command line's, which keep the profile of
+# the parts both share.
+if(RECORD_RUN)
+  foreach(run "clock l" "blink" "tables")
+    separate_arguments(args UNIX_COMMAND "${run}")
+    execute_process(COMMAND ${RECORD_RUN} ${args} WORKING_DIRECTORY ${WORK} OUTPUT_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "training run 'tarnel_record_run ${run}' ended with status ${status}")
+    endif()
+  endforeach()
+endif()
