@@ -634,9 +634,11 @@ void Scanner::begin_pass(int pass) {
   if (pass == 1) {
     mode_ = Mode::kRead;
     record_.give_up();
-    offsets_ = std::vector<std::unique_ptr<TokenOffset[]>>();
+    offsets_ = std::vector<std::unique_ptr<int[]>>();
     offset_at_ = offset_end_ = nullptr;
-    skipped_to_ = 0;
+    walked_to_ = {};
+    walked_ = 0;
+    skipped_taken_ = static_cast<std::size_t>(-1);
     reader_.watch_pass_two(false);
     if (settings_.pass_two != PassTwo::kReplay) return;
     record_ = TokenRecord(settings_.budget);
@@ -659,7 +661,7 @@ void Scanner::begin_pass(int pass) {
   } else {
     mode_ = Mode::kRead;
     record_.give_up();
-    offsets_ = std::vector<std::unique_ptr<TokenOffset[]>>();
+    offsets_ = std::vector<std::unique_ptr<int[]>>();
     offset_at_ = offset_end_ = nullptr;
   }
 }
@@ -792,7 +794,7 @@ void Scanner::record_token(int token) {
   if (settings_.keep_offsets) [[unlikely]] {
     if (offset_at_ == offset_end_) [[unlikely]]
       new_offset_chunk();
-    *offset_at_++ = {record_.place_of(p), reader_.settled_offset(rec_text_size_)};
+    *offset_at_++ = reader_.settled_offset(rec_text_size_);
   }
   const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
   if (code != kNoCode && yylval == 0) [[likely]] {
@@ -810,7 +812,7 @@ void Scanner::record_token(int token) {
 
 // Room for the read offsets of more tokens.
 void Scanner::new_offset_chunk() {
-  offsets_.emplace_back(new TokenOffset[kOffsetChunk]);  // filled as tokens come
+  offsets_.emplace_back(new int[kOffsetChunk]);  // filled as tokens come
   offset_at_ = offsets_.back().get();
   offset_end_ = offset_at_ + kOffsetChunk;
 }
@@ -938,7 +940,7 @@ void Scanner::include_not_opened() {
   eols_left_ = 0;
   const int offset = shown_offset();
   pass_over_include();
-  skipped_to_ = record_.place_of(cursor_);
+  skipped_taken_ = tokens_taken();
   skipped_offset_ = offset;
 }
 
@@ -983,21 +985,68 @@ void Scanner::pass_over_include() {
 }
 
 // The read offset a message gives while replaying: that of the last token
-// taken, which the record was placed before; a run that kept no offsets
-// tells 0.
+// taken; a run that kept no offsets tells 0.
 int Scanner::shown_offset() const {
-  const std::uint64_t here = record_.place_of(cursor_);
-  // The last chunk that starts before here, then its last token before here.
-  auto chunk = std::lower_bound(offsets_.begin(), offsets_.end(), here,
-                                [](const std::unique_ptr<TokenOffset[]>& c, std::uint64_t place) { return c[0].place < place; });
-  if (chunk == offsets_.begin()) return 0;
-  --chunk;
-  const TokenOffset* first = chunk->get();
-  const TokenOffset* filled = chunk + 1 == offsets_.end() ? offset_at_ : first + kOffsetChunk;
-  const TokenOffset* after = std::lower_bound(first, filled, here,
-                                              [](const TokenOffset& t, std::uint64_t place) { return t.place < place; });
-  const TokenOffset& last = *std::prev(after);
-  return last.place < skipped_to_ ? skipped_offset_ : last.offset;
+  const std::size_t taken = tokens_taken();
+  if (taken == skipped_taken_) return skipped_offset_;
+  const std::size_t kept =
+      offsets_.empty() ? 0 : (offsets_.size() - 1) * kOffsetChunk + static_cast<std::size_t>(offset_at_ - offsets_.back().get());
+  if (taken == 0 || taken > kept) return 0;
+  return offsets_[(taken - 1) / kOffsetChunk][(taken - 1) % kOffsetChunk];
+}
+
+// How many tokens the record holds before where the replay stands, counted
+// on from where the last count stopped (messages come in reading order).
+std::size_t Scanner::tokens_taken() const {
+  if (cursor_.at == nullptr) return 0;
+  if (walked_to_.block > cursor_.block || (walked_to_.block == cursor_.block && walked_to_.at > cursor_.at)) {
+    walked_to_ = {};
+    walked_ = 0;
+  }
+  for (;;) {
+    if (walked_to_.block == cursor_.block && walked_to_.at == cursor_.at) return walked_;
+    if (walked_to_.at == walked_to_.end) {
+      if (!record_.next(walked_to_)) return walked_;
+      continue;
+    }
+    const std::uint8_t*& p = walked_to_.at;
+    const std::uint8_t code = *p++;
+    if (code < TokenRecord::kFirstEvent) {
+      ++walked_;
+      continue;
+    }
+    switch (code) {
+      case TokenRecord::kValued:
+        p += 3;
+        ++walked_;
+        break;
+      case TokenRecord::kWide:
+        p += 4;
+        ++walked_;
+        break;
+      case TokenRecord::kTexted:
+        p += 4;
+        p += 1 + *p;
+        ++walked_;
+        break;
+      case TokenRecord::kLine:
+      case TokenRecord::kEolRun:
+      case TokenRecord::kPop:
+        TokenRecord::get_varint(p);
+        break;
+      case TokenRecord::kLineText:
+        TokenRecord::get_varint(p);
+        [[fallthrough]];
+      case TokenRecord::kNextLineText:
+        p += TokenRecord::get_varint(p);
+        break;
+      case TokenRecord::kNextLine:
+        break;
+      default:
+        p = walked_to_.end;  // no other code is written
+        break;
+    }
+  }
 }
 
 // The line a message shows while replaying: held in the record, or built

@@ -97,6 +97,7 @@ class Scanner final : private ReplayedLines {
   void record_pop();
   int replay_token();
   void pass_over_include();
+  std::size_t tokens_taken() const;
   void replay_new_line(int line) {
     CurrentSource& source = reader_.source();
     source.src_line = line;
@@ -157,21 +158,20 @@ class Scanner final : private ReplayedLines {
   int shown_number_ = 0;
   unsigned shown_file_id_ = 0;
   std::string_view shown_text_;  // else its text, in the record
-  // A recorded run's read offsets, one a token recorded, by the token's
-  // place in the record: pass 2 looks up the last token it took only when
-  // a message asks, so replaying pays nothing for them.
-  // They are kept in chunks that never move, so keeping one costs no copy.
-  struct TokenOffset {
-    std::uint64_t place;
-    int offset;
-  };
+  // A recorded run's read offsets, one a token recorded, in the order of
+  // the record: pass 2 counts the tokens it has taken only when a message
+  // asks, so replaying pays nothing for them. They are kept in chunks that
+  // never move, so keeping one costs no copy.
   static constexpr std::size_t kOffsetChunk = 4096;
-  std::vector<std::unique_ptr<TokenOffset[]>> offsets_;
-  TokenOffset* offset_at_ = nullptr;  // the room left in the last chunk
-  TokenOffset* offset_end_ = nullptr;
+  std::vector<std::unique_ptr<int[]>> offsets_;
+  int* offset_at_ = nullptr;  // the room left in the last chunk
+  int* offset_end_ = nullptr;
+  // The count of the tokens before walked_to_, which only moves on.
+  mutable TokenRecord::Cursor walked_to_;
+  mutable std::size_t walked_ = 0;
   // The tokens of an include passed over leave the offset as it was before
-  // them: until a token after `skipped_to_` is taken, it is `skipped_offset_`.
-  std::uint64_t skipped_to_ = 0;
+  // them, until a token after them is taken.
+  std::size_t skipped_taken_ = static_cast<std::size_t>(-1);
   int skipped_offset_ = 0;
   std::unique_ptr<LineRebuilder> rebuilder_;
 };

@@ -78,16 +78,6 @@ class TokenRecord {
     return false;
   }
 
-  /// Where `p` (in the block being written) or `cursor` stands, as one
-  /// number that grows along the record: the block's index, then the byte's.
-  std::uint64_t place_of(const std::uint8_t* p) const { return base_ | static_cast<std::uint64_t>(p - start_); }
-  std::uint64_t place_of(const Cursor& cursor) const {
-    if (cursor.at == nullptr || cursor.block == 0) return 0;
-    if (cursor.block > blocks_.size()) return ~std::uint64_t{0};  // past the end
-    return (static_cast<std::uint64_t>(cursor.block - 1) << 32) |
-           static_cast<std::uint64_t>(cursor.at - blocks_[cursor.block - 1].data.get());
-  }
-
   static std::uint8_t* put_varint(std::uint8_t* p, std::uint32_t v) {
     while (v >= 0x80) {
       *p++ = static_cast<std::uint8_t>(v | 0x80);
@@ -124,9 +114,8 @@ class TokenRecord {
     finish();
     blocks_.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size, 0});
     held_ += size;
-    at_ = start_ = blocks_.back().data.get();
+    at_ = blocks_.back().data.get();
     end_ = at_ + size;
-    base_ = static_cast<std::uint64_t>(blocks_.size() - 1) << 32;
     return at_;
   }
 
@@ -136,8 +125,6 @@ class TokenRecord {
   std::vector<Block> blocks_;
   std::uint8_t* at_ = nullptr;
   std::uint8_t* end_ = nullptr;
-  std::uint8_t* start_ = nullptr;  // of the block being written
-  std::uint64_t base_ = 0;         // and its place
 };
 
 }  // namespace tarnel
