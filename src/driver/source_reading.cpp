@@ -630,7 +630,15 @@ void complete(Record& record, bool keep_inside) {
             : 0);
     d.column = std::min(placer.column(d), length + 1);
   }
-  for (Statement& s : record.statements) on_a_line(s.file, s.line);
+  // The statements come file by file in long runs: each run's bound is
+  // looked up once.
+  if (keep_inside) {
+    int file = -1, bound = 1;
+    for (Statement& s : record.statements) {
+      if (s.file != file) file = s.file, bound = std::max(last_line(file) - 1, 1);
+      s.line = std::clamp(s.line, 1, bound);
+    }
+  }
   for (Label& l : record.labels) on_a_line(l.file, l.line);
   for (Equ& e : record.equs) on_a_line(e.file, e.line);
   for (Cut& c : record.cuts) on_a_line(c.file, c.line);
