@@ -9,10 +9,14 @@ namespace tarnel {
 
 void RunRecord::begin_pass(int pass) {
   record_.pass = pass;
-  // Pass 2 lists what pass 1 listed, give or take a line with an error.
   const std::size_t listed = record_.statements.size();
   record_.statements.clear();
-  record_.statements.reserve(listed + listed / 16);
+  // Pass 2 lists what pass 1 listed, give or take a line with an error; pass
+  // 1 expects a statement in about 40 bytes of the main source.
+  // A compact record holds no statements.
+  const std::size_t expected = pass == 1 && source_.src_file ? source_.src_file->size() / 40 : 0;
+  if (!record_.compact)
+    record_.statements.reserve(std::max(listed + listed / 16, std::min<std::size_t>(expected, std::size_t{1} << 20)));
   record_.code.clear();
   record_.cuts.clear();
   record_.ranges.clear();
