@@ -1,7 +1,8 @@
 # The training run of a profile-guided build: the instrumented tarnel
-# assembles the examples and generated sources (with and without listing);
-# the profile it leaves in PROFILE guides the optimised build.
-#   cmake -DTARNEL=... -DGENERATOR=... -DEXAMPLES=... -DPROFILE=... -DWORK=... -P pgo_training.cmake
+# assembles the examples and generated sources (with and without listing),
+# and tarnel_record_run, when given, a few examples with a record; the
+# profile they leave in PROFILE guides the optimised build.
+#   cmake -DTARNEL=... -DGENERATOR=... -DEXAMPLES=... [-DRECORD_RUN=...] -DPROFILE=... -DWORK=... -P pgo_training.cmake
 file(REMOVE_RECURSE ${PROFILE} ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB sources ${EXAMPLES}/*.a51 ${EXAMPLES}/*.inc)
@@ -20,7 +21,7 @@ endforeach()
 # the language server, tarnel-image): a few small runs train the record's
 # own code, far fewer than the command line's, which keep the profile of
 # the parts both share.
-if(RECORD_RUN)
+if(RECORD_RUN AND EXISTS "${RECORD_RUN}")
   foreach(run "clock l" "blink" "tables")
     separate_arguments(args UNIX_COMMAND "${run}")
     execute_process(COMMAND ${RECORD_RUN} ${args} WORKING_DIRECTORY ${WORK} OUTPUT_QUIET RESULT_VARIABLE status)
