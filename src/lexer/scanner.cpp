@@ -220,7 +220,7 @@ int Scanner::yylex() {
       }
       return replay_token();
     }
-    return yylex_with_record();
+    return settings_.keep_offsets ? yylex_keeping_offsets() : yylex_with_record();
   }
   return lex();
 }
@@ -670,7 +670,13 @@ int Scanner::lex_out_of_line() { return lex(); }
 
 int Scanner::yylex_with_record() {
   const int token = lex_out_of_line();
-  if (mode_ == Mode::kRecord) record_token(token);
+  if (mode_ == Mode::kRecord) record_token<false>(token);
+  return token;
+}
+
+int Scanner::yylex_keeping_offsets() {
+  const int token = lex_out_of_line();
+  if (mode_ == Mode::kRecord) record_token<true>(token);
   return token;
 }
 
@@ -761,6 +767,7 @@ void Scanner::record_line(int line, bool next) {
   }
 }
 
+template <bool kOffsets>
 void Scanner::record_token(int token) {
   const CurrentSource& source = reader_.source();
   if (source.changes != rec_changes_) [[unlikely]] {
@@ -791,7 +798,7 @@ void Scanner::record_token(int token) {
     mode_ = Mode::kRead;  // given up: pass 2 reads the text
     return;
   }
-  if (settings_.keep_offsets) [[unlikely]] {
+  if constexpr (kOffsets) {
     if (offset_at_ == offset_end_) [[unlikely]]
       new_offset_chunk();
     *offset_at_++ = reader_.settled_offset(rec_text_size_);

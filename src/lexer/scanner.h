@@ -86,8 +86,12 @@ class Scanner final : private ReplayedLines {
   [[gnu::always_inline]] inline int lex();
   [[gnu::noinline]] int lex_out_of_line();
   [[gnu::noinline]] int yylex_with_record();
+  [[gnu::noinline]] int yylex_keeping_offsets();  // a recorded run's
   [[gnu::noinline]] bool at_line_boundary();
   void restart_record();
+  // With kOffsets (a recorded run) each token recorded keeps its read
+  // offset too; the command line's runs take the other.
+  template <bool kOffsets>
   void record_token(int token);
   [[gnu::noinline]] bool record_place(int token);
   [[gnu::noinline]] void record_texted(int token, std::uint8_t* p);
