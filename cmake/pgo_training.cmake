@@ -18,11 +18,11 @@ foreach(run "clock l" "blink l" "hello" "arith" "sort" "tables l" "program" "pro
 endforeach()
 
 # The tools run the assembler through the face with a record (the checker,
-# the language server, tarnel-image): a few small runs train the record's
+# the language server, tarnel-image): the examples, small runs, train the record's
 # own code, far fewer than the command line's, which keep the profile of
 # the parts both share.
 if(RECORD_RUN AND EXISTS "${RECORD_RUN}")
-  foreach(run "clock l" "blink" "tables")
+  foreach(run "clock l" "blink" "tables" "arith" "sort l" "hello")
     separate_arguments(args UNIX_COMMAND "${run}")
     execute_process(COMMAND ${RECORD_RUN} ${args} WORKING_DIRECTORY ${WORK} OUTPUT_QUIET RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
