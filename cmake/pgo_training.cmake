@@ -18,9 +18,9 @@ foreach(run "clock l" "blink l" "hello" "arith" "sort" "tables l" "program" "pro
 endforeach()
 
 # The tools run the assembler through the face with a record (the checker,
-# the language server, tarnel-image): the examples, small runs, train the record's
-# own code, far fewer than the command line's, which keep the profile of
-# the parts both share.
+# the language server, tarnel-image): the examples, run so, train the
+# record's own code; being small beside the generated programs, they leave
+# the profile of the parts both share to the command line's runs.
 if(RECORD_RUN AND EXISTS "${RECORD_RUN}")
   foreach(run "clock l" "blink" "tables" "arith" "sort l" "hello")
     separate_arguments(args UNIX_COMMAND "${run}")
