@@ -634,7 +634,8 @@ void Scanner::begin_pass(int pass) {
   if (pass == 1) {
     mode_ = Mode::kRead;
     record_.give_up();
-    offsets_ = std::vector<std::unique_ptr<int[]>>();
+    offsets_ = std::vector<std::unique_ptr<std::uint16_t[]>>();
+    long_offsets_.clear();
     offset_at_ = offset_end_ = nullptr;
     walked_to_ = {};
     walked_ = 0;
@@ -661,7 +662,8 @@ void Scanner::begin_pass(int pass) {
   } else {
     mode_ = Mode::kRead;
     record_.give_up();
-    offsets_ = std::vector<std::unique_ptr<int[]>>();
+    offsets_ = std::vector<std::unique_ptr<std::uint16_t[]>>();
+    long_offsets_.clear();
     offset_at_ = offset_end_ = nullptr;
   }
 }
@@ -698,6 +700,7 @@ bool Scanner::at_line_boundary() {
 void Scanner::restart_record() {
   record_.clear();
   offsets_.clear();
+  long_offsets_.clear();
   offset_at_ = offset_end_ = nullptr;
   place_ = includes_.place();
   place_cflag_ = cflag;
@@ -799,9 +802,14 @@ void Scanner::record_token(int token) {
     return;
   }
   if constexpr (kOffsets) {
-    if (offset_at_ == offset_end_) [[unlikely]]
-      new_offset_chunk();
-    *offset_at_++ = reader_.settled_offset(rec_text_size_);
+    if (offset_at_ == offset_end_ && !new_offset_chunk()) [[unlikely]] {
+      mode_ = Mode::kRead;  // given up: pass 2 reads the text
+      return;
+    }
+    const int offset = reader_.settled_offset(rec_text_size_);
+    if (offset >= kLongOffset) [[unlikely]]
+      keep_long_offset(offset);
+    *offset_at_++ = static_cast<std::uint16_t>(offset < kLongOffset ? offset : kLongOffset);
   }
   const std::uint8_t code = kTokenCodes[static_cast<unsigned>(token)];
   if (code != kNoCode && yylval == 0) [[likely]] {
@@ -817,11 +825,19 @@ void Scanner::record_token(int token) {
   record_.commit(p);
 }
 
-// Room for the read offsets of more tokens.
-void Scanner::new_offset_chunk() {
-  offsets_.emplace_back(new int[kOffsetChunk]);  // filled as tokens come
+// Room for the read offsets of more tokens, counted in the record's budget;
+// false when the record is given up for them.
+bool Scanner::new_offset_chunk() {
+  if (!record_.charge(kOffsetChunk * sizeof(std::uint16_t))) return false;
+  offsets_.emplace_back(new std::uint16_t[kOffsetChunk]);  // filled as tokens come
   offset_at_ = offsets_.back().get();
   offset_end_ = offset_at_ + kOffsetChunk;
+  return true;
+}
+
+void Scanner::keep_long_offset(int offset) {
+  const std::size_t index = (offsets_.size() - 1) * kOffsetChunk + static_cast<std::size_t>(offset_at_ - offsets_.back().get());
+  long_offsets_.emplace_back(index, offset);
 }
 
 // A token with a text, or without a code.
@@ -999,7 +1015,10 @@ int Scanner::shown_offset() const {
   const std::size_t kept =
       offsets_.empty() ? 0 : (offsets_.size() - 1) * kOffsetChunk + static_cast<std::size_t>(offset_at_ - offsets_.back().get());
   if (taken == 0 || taken > kept) return 0;
-  return offsets_[(taken - 1) / kOffsetChunk][(taken - 1) % kOffsetChunk];
+  const std::uint16_t offset = offsets_[(taken - 1) / kOffsetChunk][(taken - 1) % kOffsetChunk];
+  if (offset != kLongOffset) return offset;
+  const auto it = std::lower_bound(long_offsets_.begin(), long_offsets_.end(), std::pair<std::size_t, int>(taken - 1, 0));
+  return it != long_offsets_.end() && it->first == taken - 1 ? it->second : offset;
 }
 
 // How many tokens the record holds before where the replay stands, counted

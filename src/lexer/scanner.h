@@ -95,7 +95,7 @@ class Scanner final : private ReplayedLines {
   void record_token(int token);
   [[gnu::noinline]] bool record_place(int token);
   [[gnu::noinline]] void record_texted(int token, std::uint8_t* p);
-  [[gnu::noinline]] void new_offset_chunk();
+  [[gnu::noinline]] bool new_offset_chunk();
   void record_line(int line, bool next);
   [[gnu::noinline]] void flush_eols();
   void record_pop();
@@ -166,10 +166,16 @@ class Scanner final : private ReplayedLines {
   // the record: pass 2 counts the tokens it has taken only when a message
   // asks, so replaying pays nothing for them. They are kept in chunks that
   // never move, so keeping one costs no copy.
-  static constexpr std::size_t kOffsetChunk = 4096;
-  std::vector<std::unique_ptr<int[]>> offsets_;
-  int* offset_at_ = nullptr;  // the room left in the last chunk
-  int* offset_end_ = nullptr;
+  // An offset takes two bytes, as it did in the record; one of 0FFFFh or
+  // more (a processed line may hold 64 KB) is kLongOffset there and its
+  // value in long_offsets_, by the token's index.
+  static constexpr std::size_t kOffsetChunk = 8192;
+  static constexpr std::uint16_t kLongOffset = 0xFFFF;
+  std::vector<std::unique_ptr<std::uint16_t[]>> offsets_;
+  std::uint16_t* offset_at_ = nullptr;  // the room left in the last chunk
+  std::uint16_t* offset_end_ = nullptr;
+  std::vector<std::pair<std::size_t, int>> long_offsets_;
+  [[gnu::noinline]] void keep_long_offset(int offset);
   // The count of the tokens before walked_to_, which only moves on.
   mutable TokenRecord::Cursor walked_to_;
   mutable std::size_t walked_ = 0;

@@ -48,6 +48,17 @@ class TokenRecord {
     kept_ = false;
   }
 
+  /// Counts `n` bytes kept beside the record (for its events) against its
+  /// budget; false, the record given up, when they would pass it.
+  bool charge(std::size_t n) {
+    if (!kept_ || held_ + n > budget_) {
+      give_up();
+      return false;
+    }
+    held_ += n;
+    return true;
+  }
+
   /// Room for an event of at most `n` bytes, to be ended by commit; null
   /// when the record is (now) given up.
   std::uint8_t* room(std::size_t n) {
