@@ -622,13 +622,16 @@ void complete(Record& record, bool keep_inside) {
     if (d.code == Code::cant_open_file) d.code = Code::cant_open_include;  // counted: an include's
     if (keep_inside) d.offset = std::clamp(d.offset, 0, static_cast<int>(d.shown.size()));
   }
-  const Placer placer(record);
-  for (Diagnostic& d : record.diagnostics) {
-    const int length = static_cast<int>(
-        d.file >= 0 && d.file < static_cast<int>(record.texts.size())
-            ? record.texts[static_cast<std::size_t>(d.file)].line(d.line).size()
-            : 0);
-    d.column = std::min(placer.column(d), length + 1);
+  // The placer's tables of names are built only for a run with messages.
+  if (!record.diagnostics.empty()) {
+    const Placer placer(record);
+    for (Diagnostic& d : record.diagnostics) {
+      const int length = static_cast<int>(
+          d.file >= 0 && d.file < static_cast<int>(record.texts.size())
+              ? record.texts[static_cast<std::size_t>(d.file)].line(d.line).size()
+              : 0);
+      d.column = std::min(placer.column(d), length + 1);
+    }
   }
   // The statements come file by file in long runs: each run's bound is
   // looked up once.
