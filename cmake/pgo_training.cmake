@@ -1,7 +1,8 @@
 # The training run of a profile-guided build: the instrumented tarnel
-# assembles the examples and generated sources (with and without listing);
-# the profile it leaves in PROFILE guides the optimised build.
-#   cmake -DTARNEL=... -DGENERATOR=... -DEXAMPLES=... -DPROFILE=... -DWORK=... -P pgo_training.cmake
+# assembles the examples and generated sources (with and without listing),
+# and tarnel_record_run, when given, a few examples with a record; the
+# profile they leave in PROFILE guides the optimised build.
+#   cmake -DTARNEL=... -DGENERATOR=... -DEXAMPLES=... [-DRECORD_RUN=...] -DPROFILE=... -DWORK=... -P pgo_training.cmake
 file(REMOVE_RECURSE ${PROFILE} ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB sources ${EXAMPLES}/*.a51 ${EXAMPLES}/*.inc)
@@ -15,3 +16,17 @@ foreach(run "clock l" "blink l" "hello" "arith" "sort" "tables l" "program" "pro
     message(FATAL_ERROR "training run 'tarnel ${run}' ended with status ${status}")
   endif()
 endforeach()
+
+# The tools run the assembler through the face with a record (the checker,
+# the language server, tarnel-image): the examples, run so, train the
+# record's own code; being small beside the generated programs, they leave
+# the profile of the parts both share to the command line's runs.
+if(RECORD_RUN AND EXISTS "${RECORD_RUN}")
+  foreach(run "clock l" "blink" "tables" "arith" "sort l" "hello")
+    separate_arguments(args UNIX_COMMAND "${run}")
+    execute_process(COMMAND ${RECORD_RUN} ${args} WORKING_DIRECTORY ${WORK} OUTPUT_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "training run 'tarnel_record_run ${run}' ended with status ${status}")
+    endif()
+  endforeach()
+endif()

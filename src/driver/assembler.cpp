@@ -114,10 +114,12 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
   if (!as.source.src_file) return stop(console, setup, formatted(msg::kCantOpenFile, src_name));
   if (in_memory) {
     as.output.out_file.open_memory(setup.image);
+    if (as.record) as.record->image_in(setup.image);
   } else if (!as.output.out_file.open(in_folder(setup.folder, image_name))) {
     return stop(console, setup, formatted(msg::kCantOpenFile, image_name));
   } else if (as.record) {
     as.output.out_file.keep(&as.kept_image);  // the statements' bytes are read back
+    as.record->image_in(&as.kept_image);
   }
   setup.has_image = true;
   console.write(msg::kBanner);
@@ -138,7 +140,15 @@ int assemble(std::span<const std::string_view> arguments, Console& console, RunS
     as.includes.bound_pass_two();
     as.source.src_line = 0;
     as.source.continued_lines = as.source.split_line = 0;
-    as.run_pass(2);
+    // The record takes the statements' bytes once the pass ends, and when a
+    // fatal condition cuts it short.
+    try {
+      as.run_pass(2);
+    } catch (...) {
+      if (as.record) as.record->end_pass();
+      throw;
+    }
+    if (as.record) as.record->end_pass();
     setup.replayed = as.scanner.replaying();
   } else {
     console.write(msg::kNoPass2);

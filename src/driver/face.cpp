@@ -76,14 +76,15 @@ std::optional<std::string> read_source(const Sources& sources, const std::string
     std::fclose(f);  // replaced since it was opened above
     return std::nullopt;
   }
-  // A regular file is read at once into a text of its size; whatever the
-  // size said, the reading goes on to the end.
+  // A regular file's text is given the room of its size at once; whatever
+  // the size said, the reading goes on to the end. The blocks are read
+  // straight from the file and are small enough to be copied without the
+  // per-byte string instructions, and the room is never filled with zeros.
   std::string text;
-  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    text.resize(static_cast<std::size_t>(st.st_size));
-    text.resize(std::fread(text.data(), 1, text.size(), f));
-  }
-  char block[1 << 14];
+  if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(static_cast<std::size_t>(st.st_size));
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  char block[2048];
   for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, n);
   std::fclose(f);
   return text;

@@ -9,21 +9,39 @@ namespace tarnel {
 
 void RunRecord::begin_pass(int pass) {
   record_.pass = pass;
-  // Pass 2 lists what pass 1 listed, give or take a line with an error.
   const std::size_t listed = record_.statements.size();
   record_.statements.clear();
-  record_.statements.reserve(listed + listed / 16);
+  // Pass 2 lists what pass 1 listed, give or take a line with an error; pass
+  // 1 expects a statement in about 40 bytes of the main source.
+  // A compact record holds no statements.
+  const std::size_t expected = pass == 1 && source_.src_file ? source_.src_file->size() / 40 : 0;
+  if (!record_.compact)
+    record_.statements.reserve(std::max(listed + listed / 16, std::min<std::size_t>(expected, std::size_t{1} << 20)));
   record_.code.clear();
   record_.cuts.clear();
   record_.ranges.clear();
   record_.image_bytes = 0;
   mark_ = 0;
   fill_ = 0;
-  image_mark_ = output_.out_file.written();
+  image_mark_ = pass_start_ = code_end_ = output_.out_file.written();
 }
 
-int RunRecord::file() {
-  if (last_file_ >= 0 && source_.file_changes == last_changes_) return last_file_;
+void RunRecord::end_pass() {
+  if (run_.pass != 2 || record_.compact) return;
+  std::vector<std::uint8_t>& code = record_.code;
+  const std::size_t want = code_end_ - pass_start_;
+  // The bytes drained from the writer's buffer, then those still in it.
+  if (image_ && code.size() < want && pass_start_ + code.size() < image_->size()) {
+    const std::size_t from = pass_start_ + code.size();
+    const std::size_t n = std::min(want - code.size(), image_->size() - from);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(image_->data()) + from;
+    code.insert(code.end(), bytes, bytes + n);
+  }
+  if (code.size() < want) output_.out_file.copy_since(pass_start_ + code.size(), code);
+  if (code.size() > want) code.resize(want);
+}
+
+int RunRecord::file_named() {
   const std::string& name = source_.src_file_name;
   last_changes_ = source_.file_changes;
   if (last_file_ >= 0 && name == last_name_) return last_file_;
@@ -37,16 +55,26 @@ int RunRecord::file() {
 void RunRecord::close_statement(bool listed) {
   const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
   if (!listed && size == 0) return;
-  if (record_.compact) return close_range();
-  face::Statement& statement = record_.statements.emplace_back(
-      face::Statement{file(), line(), mark_, size, static_cast<int>(record_.code.size()), listed, fill_});
-  if (run_.pass == 2) {
-    output_.out_file.copy_since(image_mark_, record_.code);
-    statement.size = static_cast<int>(record_.code.size()) - statement.first;
-  }
+  if (record_.compact) [[unlikely]]
+    return close_range();
+  // Pass 2's statements hold the image bytes written since the last one
+  // closed; end_pass copies them all into the record at once.
+  const std::size_t written = output_.out_file.written();
+  const bool placed = run_.pass == 2;
+  std::vector<face::Statement>& statements = record_.statements;
+  if (statements.size() == statements.capacity()) [[unlikely]]
+    make_room();
+  statements.push_back({file(), line(), mark_, placed ? static_cast<int>(written - image_mark_) : size,
+                        placed ? static_cast<int>(image_mark_ - pass_start_) : 0, listed, fill_});
+  if (placed) code_end_ = written;
   fill_ = 0;
   mark_ = loc_.vcode_loc;
-  image_mark_ = output_.out_file.written();
+  image_mark_ = written;
+}
+
+void RunRecord::make_room() {
+  std::vector<face::Statement>& statements = record_.statements;
+  statements.reserve(std::max<std::size_t>(1024, statements.size() * 2));
 }
 
 void RunRecord::close_range() {

@@ -32,6 +32,12 @@ class RunRecord final : public Recorder {
   bool compact() const { return record_.compact; }
   /// A pass starts: the statements and cuts kept are those of the last pass.
   void begin_pass(int pass);
+  /// Pass 2 has ended, or is cut short: the statements' code bytes are
+  /// taken from the image at once (more statements closed later add theirs).
+  void end_pass();
+  /// The string that keeps every image byte once it leaves the writer's
+  /// buffer (it keeps them when a failed write has removed the file, too).
+  void image_in(const std::string* bytes) { image_ = bytes; }
 
   void statement_listed() override { close_statement(true); }
   void error(std::string_view message) override;
@@ -43,12 +49,20 @@ class RunRecord final : public Recorder {
   void org_fill(int count) override { fill_ += count; }
 
  private:
-  int file();  // the current file's index in the record
+  // The current file's index in the record: the one named last unless an
+  // include changed the name since.
+  int file() {
+    if (last_file_ >= 0 && source_.file_changes == last_changes_) [[likely]]
+      return last_file_;
+    return file_named();
+  }
+  int file_named();
   int line() const { return source_.raw_line(); }
   // The bytes emitted since the last statement closed make a statement.
   void close_statement(bool listed);
   // A compact record's statement: its bytes join the code ranges.
-  void close_range();
+  [[gnu::noinline]] void close_range();
+  [[gnu::noinline]] void make_room();
   // A compact record keeps an include when it is the first of its target.
   bool first_include(const face::Include& include);
 
@@ -62,6 +76,9 @@ class RunRecord final : public Recorder {
 
   std::uint16_t mark_ = 0;      // where the next statement's bytes start
   std::size_t image_mark_ = 0;  // and how many image bytes were written then
+  std::size_t pass_start_ = 0;  // the image bytes written before the pass
+  std::size_t code_end_ = 0;    // and at the end of its last statement
+  const std::string* image_ = nullptr;
   int fill_ = 0;                // of the bytes since mark_, the ORG fill
   int pending_include_ = -1;    // the include being pushed
   int pending_line_ = 0;        // and the line it stands on

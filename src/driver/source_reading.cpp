@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/messages.h"
 #include "input/char_class.h"
@@ -163,6 +168,28 @@ Code code_of(std::string_view message) {
   return found;
 }
 
+namespace {
+
+// Calls `at_newline(i)` for every newline of `all`, in order: sixteen bytes
+// compared at once where SSE2 is there, one by one in the portable build.
+template <typename F>
+void for_each_newline(std::string_view all, F&& at_newline) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + 16 <= all.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + i));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))); mask != 0;
+         mask &= mask - 1)
+      at_newline(i + static_cast<std::size_t>(std::countr_zero(mask)));
+  }
+#endif
+  for (; i < all.size(); ++i)
+    if (all[i] == '\n') at_newline(i);
+}
+
+}  // namespace
+
 Text text_of(std::string bytes) {
   Text text;
   const std::size_t marker = bytes.find('\x1A');
@@ -175,15 +202,14 @@ Text text_of(std::string bytes) {
   const std::string_view all(text.bytes);
   text.lines.reserve(all.size() / 24 + 1);  // about a line in 24 bytes; more grow the vector
   std::size_t at = 0;
-  while (at < all.size()) {
-    const std::size_t newline = all.find('\n', at);
-    const std::size_t end = newline == std::string_view::npos ? all.size() : newline;
+  // The line from `at` to `end`, which is a newline's place or the text's end.
+  auto add_line = [&](std::size_t end, bool newline) {
     std::size_t length = end - at;
-    if (newline != std::string_view::npos && length > 0 && all[end - 1] == '\r') --length;
+    if (newline && length > 0 && all[end - 1] == '\r') --length;
     Line line{static_cast<int>(at), static_cast<int>(length), 0};
     // The reader keeps 256 bytes, carriage returns not counted, and drops
     // the next one; a newline dropped so ends the line as it would.
-    if (end - at > 256) {
+    if (end - at > 256) [[unlikely]] {
       int kept = 0;
       std::size_t i = at;
       for (; i < end && kept < 256; ++i)
@@ -192,9 +218,10 @@ Text text_of(std::string bytes) {
       if (kept == 256 && i < at + length) line.split = static_cast<int>(i - at) + 1;
     }
     text.lines.push_back(line);
-    if (newline == std::string_view::npos) break;
-    at = newline + 1;
-  }
+    at = end + 1;
+  };
+  for_each_newline(all, [&](std::size_t newline) { add_line(newline, true); });
+  if (at < all.size()) add_line(all.size(), false);  // a last line without a newline
   return text;
 }
 
@@ -595,15 +622,26 @@ void complete(Record& record, bool keep_inside) {
     if (d.code == Code::cant_open_file) d.code = Code::cant_open_include;  // counted: an include's
     if (keep_inside) d.offset = std::clamp(d.offset, 0, static_cast<int>(d.shown.size()));
   }
-  const Placer placer(record);
-  for (Diagnostic& d : record.diagnostics) {
-    const int length = static_cast<int>(
-        d.file >= 0 && d.file < static_cast<int>(record.texts.size())
-            ? record.texts[static_cast<std::size_t>(d.file)].line(d.line).size()
-            : 0);
-    d.column = std::min(placer.column(d), length + 1);
+  // The placer's tables of names are built only for a run with messages.
+  if (!record.diagnostics.empty()) {
+    const Placer placer(record);
+    for (Diagnostic& d : record.diagnostics) {
+      const int length = static_cast<int>(
+          d.file >= 0 && d.file < static_cast<int>(record.texts.size())
+              ? record.texts[static_cast<std::size_t>(d.file)].line(d.line).size()
+              : 0);
+      d.column = std::min(placer.column(d), length + 1);
+    }
   }
-  for (Statement& s : record.statements) on_a_line(s.file, s.line);
+  // The statements come file by file in long runs: each run's bound is
+  // looked up once.
+  if (keep_inside) {
+    int file = -1, bound = 1;
+    for (Statement& s : record.statements) {
+      if (s.file != file) file = s.file, bound = std::max(last_line(file) - 1, 1);
+      s.line = std::clamp(s.line, 1, bound);
+    }
+  }
   for (Label& l : record.labels) on_a_line(l.file, l.line);
   for (Equ& e : record.equs) on_a_line(e.file, e.line);
   for (Cut& c : record.cuts) on_a_line(c.file, c.line);

@@ -221,11 +221,6 @@ int Scanner::yylex() {
           replay_new_line(reader_.source().src_line + 1);
           continue;
         }
-        if (code == TokenRecord::kOffset) {  // before every token of a recorded run
-          ++cursor_.at;
-          shown_offset_ = static_cast<int>(TokenRecord::get_varint(cursor_.at));
-          continue;
-        }
         if (code != TokenRecord::kNextLineText) break;
         ++cursor_.at;
         const std::size_t n = TokenRecord::get_varint(cursor_.at);
@@ -236,7 +231,7 @@ int Scanner::yylex() {
       }
       return replay_token();
     }
-    return yylex_with_record();
+    return settings_.keep_offsets ? yylex_keeping_offsets() : yylex_with_record();
   }
   return lex();
 }
@@ -650,6 +645,12 @@ void Scanner::begin_pass(int pass) {
   if (pass == 1) {
     mode_ = Mode::kRead;
     record_.give_up();
+    offsets_ = std::vector<std::unique_ptr<std::uint16_t[]>>();
+    long_offsets_.clear();
+    offset_at_ = offset_end_ = nullptr;
+    walked_to_ = {};
+    walked_ = 0;
+    skipped_taken_ = static_cast<std::size_t>(-1);
     reader_.watch_pass_two(false);
     if (settings_.pass_two != PassTwo::kReplay) return;
     record_ = TokenRecord(settings_.budget);
@@ -672,12 +673,21 @@ void Scanner::begin_pass(int pass) {
   } else {
     mode_ = Mode::kRead;
     record_.give_up();
+    offsets_ = std::vector<std::unique_ptr<std::uint16_t[]>>();
+    long_offsets_.clear();
+    offset_at_ = offset_end_ = nullptr;
   }
 }
 
 int Scanner::yylex_with_record() {
   const int token = lex();
   if (mode_ == Mode::kRecord) record_token(token);
+  return token;
+}
+
+int Scanner::yylex_keeping_offsets() {
+  const int token = lex();
+  if (mode_ == Mode::kRecord) record_elsewhere<true>(token);
   return token;
 }
 
@@ -698,6 +708,9 @@ bool Scanner::at_line_boundary() {
 
 void Scanner::restart_record() {
   record_.clear();
+  offsets_.clear();
+  long_offsets_.clear();
+  offset_at_ = offset_end_ = nullptr;
   place_ = includes_.place();
   place_cflag_ = cflag;
   place_prevtoken_ = prevtoken;
@@ -786,9 +799,10 @@ void Scanner::record_token(int token) {
       return;
     }
   }
-  record_elsewhere(token);
+  record_elsewhere<false>(token);
 }
 
+template <bool kOffsets>
 void Scanner::record_elsewhere(int token) {
   const CurrentSource& source = reader_.source();
   if (source.changes != rec_changes_) [[unlikely]] {
@@ -820,9 +834,15 @@ void Scanner::record_elsewhere(int token) {
     mode_ = Mode::kRead;  // given up: pass 2 reads the text
     return;
   }
-  if (settings_.keep_offsets) [[unlikely]] {
-    *p = TokenRecord::kOffset;
-    p = TokenRecord::put_varint(p + 1, static_cast<std::uint32_t>(reader_.settled_offset(rec_text_size_)));
+  if constexpr (kOffsets) {
+    if (offset_at_ == offset_end_ && !new_offset_chunk()) [[unlikely]] {
+      mode_ = Mode::kRead;  // given up: pass 2 reads the text
+      return;
+    }
+    const int offset = reader_.settled_offset(rec_text_size_);
+    if (offset >= kLongOffset) [[unlikely]]
+      keep_long_offset(offset);
+    *offset_at_++ = static_cast<std::uint16_t>(offset < kLongOffset ? offset : kLongOffset);
   } else {
     plain_changes_ = rec_changes_;  // no EOLs are pending now
   }
@@ -838,6 +858,21 @@ void Scanner::record_elsewhere(int token) {
     return;
   }
   record_.commit(p);
+}
+
+// Room for the read offsets of more tokens, counted in the record's budget;
+// false when the record is given up for them.
+bool Scanner::new_offset_chunk() {
+  if (!record_.charge(kOffsetChunk * sizeof(std::uint16_t))) return false;
+  offsets_.emplace_back(new std::uint16_t[kOffsetChunk]);  // filled as tokens come
+  offset_at_ = offsets_.back().get();
+  offset_end_ = offset_at_ + kOffsetChunk;
+  return true;
+}
+
+void Scanner::keep_long_offset(int offset) {
+  const std::size_t index = (offsets_.size() - 1) * kOffsetChunk + static_cast<std::size_t>(offset_at_ - offsets_.back().get());
+  long_offsets_.emplace_back(index, offset);
 }
 
 // A token with a text, or without a code.
@@ -937,9 +972,6 @@ int Scanner::replay_token() {
         eols_left_ = TokenRecord::get_varint(cursor_.at) - 1;
         replay_new_line(reader_.source().src_line + 1);
         return EOL;
-      case TokenRecord::kOffset:
-        shown_offset_ = static_cast<int>(TokenRecord::get_varint(cursor_.at));
-        continue;
       case TokenRecord::kPop:
         TokenRecord::get_varint(cursor_.at);
         includes_.change_src_file(nullptr);
@@ -968,6 +1000,13 @@ int Scanner::replay_token() {
 void Scanner::include_not_opened() {
   if (mode_ != Mode::kReplay) return;
   eols_left_ = 0;
+  const int offset = shown_offset();
+  pass_over_include();
+  skipped_taken_ = tokens_taken();
+  skipped_offset_ = offset;
+}
+
+void Scanner::pass_over_include() {
   const std::uint32_t depth = static_cast<std::uint32_t>(includes_.depth());
   for (;;) {
     if (cursor_.at == cursor_.end && !record_.next(cursor_)) return;
@@ -986,7 +1025,6 @@ void Scanner::include_not_opened() {
         break;
       case TokenRecord::kLine:
       case TokenRecord::kEolRun:
-      case TokenRecord::kOffset:
         TokenRecord::get_varint(cursor_.at);
         break;
       case TokenRecord::kLineText:
@@ -1004,6 +1042,74 @@ void Scanner::include_not_opened() {
         cursor_.at = cursor_.end;  // no other code is written: the record ends here
         cursor_.block = static_cast<std::size_t>(-1);
         return;
+    }
+  }
+}
+
+// The read offset a message gives while replaying: that of the last token
+// taken; a run that kept no offsets tells 0.
+int Scanner::shown_offset() const {
+  const std::size_t taken = tokens_taken();
+  if (taken == skipped_taken_) return skipped_offset_;
+  const std::size_t kept =
+      offsets_.empty() ? 0 : (offsets_.size() - 1) * kOffsetChunk + static_cast<std::size_t>(offset_at_ - offsets_.back().get());
+  if (taken == 0 || taken > kept) return 0;
+  const std::uint16_t offset = offsets_[(taken - 1) / kOffsetChunk][(taken - 1) % kOffsetChunk];
+  if (offset != kLongOffset) return offset;
+  const auto it = std::lower_bound(long_offsets_.begin(), long_offsets_.end(), std::pair<std::size_t, int>(taken - 1, 0));
+  return it != long_offsets_.end() && it->first == taken - 1 ? it->second : offset;
+}
+
+// How many tokens the record holds before where the replay stands, counted
+// on from where the last count stopped (messages come in reading order).
+std::size_t Scanner::tokens_taken() const {
+  if (cursor_.at == nullptr) return 0;
+  if (walked_to_.block > cursor_.block || (walked_to_.block == cursor_.block && walked_to_.at > cursor_.at)) {
+    walked_to_ = {};
+    walked_ = 0;
+  }
+  for (;;) {
+    if (walked_to_.block == cursor_.block && walked_to_.at == cursor_.at) return walked_;
+    if (walked_to_.at == walked_to_.end) {
+      if (!record_.next(walked_to_)) return walked_;
+      continue;
+    }
+    const std::uint8_t*& p = walked_to_.at;
+    const std::uint8_t code = *p++;
+    if (code < TokenRecord::kFirstEvent) {
+      ++walked_;
+      continue;
+    }
+    switch (code) {
+      case TokenRecord::kValued:
+        p += 3;
+        ++walked_;
+        break;
+      case TokenRecord::kWide:
+        p += 4;
+        ++walked_;
+        break;
+      case TokenRecord::kTexted:
+        p += 4;
+        p += 1 + *p;
+        ++walked_;
+        break;
+      case TokenRecord::kLine:
+      case TokenRecord::kEolRun:
+      case TokenRecord::kPop:
+        TokenRecord::get_varint(p);
+        break;
+      case TokenRecord::kLineText:
+        TokenRecord::get_varint(p);
+        [[fallthrough]];
+      case TokenRecord::kNextLineText:
+        p += TokenRecord::get_varint(p);
+        break;
+      case TokenRecord::kNextLine:
+        break;
+      default:
+        p = walked_to_.end;  // no other code is written
+        break;
     }
   }
 }

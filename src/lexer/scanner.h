@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/run_state.h"
 #include "input/include_stack.h"
@@ -84,16 +85,24 @@ class Scanner final : private ReplayedLines {
 
   [[gnu::always_inline]] inline int lex();
   [[gnu::noinline]] int yylex_with_record();
+  [[gnu::noinline]] int yylex_keeping_offsets();  // a recorded run's
   [[gnu::noinline]] bool at_line_boundary();
   void restart_record();
+  // The command line's runs record a token through record_token, whose
+  // short way serves most; with kOffsets (a recorded run) each token
+  // recorded keeps its read offset too, and takes the long way.
   void record_token(int token);
+  template <bool kOffsets>
   void record_elsewhere(int token);
   [[gnu::noinline]] bool record_place(int token);
   [[gnu::noinline]] void record_texted(int token, std::uint8_t* p);
+  [[gnu::noinline]] bool new_offset_chunk();
   void record_line(int line, bool next);
   [[gnu::noinline]] void flush_eols();
   void record_pop();
   int replay_token();
+  void pass_over_include();
+  std::size_t tokens_taken() const;
   void replay_new_line(int line) {
     CurrentSource& source = reader_.source();
     source.src_line = line;
@@ -102,7 +111,7 @@ class Scanner final : private ReplayedLines {
     shown_file_id_ = source.file_id;
   }
   std::string_view shown_line() override;
-  int shown_offset() const override { return shown_offset_; }
+  int shown_offset() const override;
   int end_of_file_pop();
 
   template <bool kLineStart>
@@ -159,7 +168,27 @@ class Scanner final : private ReplayedLines {
   int shown_number_ = 0;
   unsigned shown_file_id_ = 0;
   std::string_view shown_text_;  // else its text, in the record
-  int shown_offset_ = 0;
+  // A recorded run's read offsets, one a token recorded, in the order of
+  // the record: pass 2 counts the tokens it has taken only when a message
+  // asks, so replaying pays nothing for them. They are kept in chunks that
+  // never move, so keeping one costs no copy.
+  // An offset takes two bytes, as it did in the record; one of 0FFFFh or
+  // more (a processed line may hold 64 KB) is kLongOffset there and its
+  // value in long_offsets_, by the token's index.
+  static constexpr std::size_t kOffsetChunk = 8192;
+  static constexpr std::uint16_t kLongOffset = 0xFFFF;
+  std::vector<std::unique_ptr<std::uint16_t[]>> offsets_;
+  std::uint16_t* offset_at_ = nullptr;  // the room left in the last chunk
+  std::uint16_t* offset_end_ = nullptr;
+  std::vector<std::pair<std::size_t, int>> long_offsets_;
+  [[gnu::noinline]] void keep_long_offset(int offset);
+  // The count of the tokens before walked_to_, which only moves on.
+  mutable TokenRecord::Cursor walked_to_;
+  mutable std::size_t walked_ = 0;
+  // The tokens of an include passed over leave the offset as it was before
+  // them, until a token after them is taken.
+  std::size_t skipped_taken_ = static_cast<std::size_t>(-1);
+  int skipped_offset_ = 0;
   std::unique_ptr<LineRebuilder> rebuilder_;
 };
 

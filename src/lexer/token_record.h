@@ -24,7 +24,6 @@ class TokenRecord {
     kLine,                  // line number (varint): a new line, the current file's line of that number
     kLineText,              // line number, length (varints), the text: a new line, shown as held here
     kEolRun,                // count (varint): so many new lines of the next numbers, each one EOL token
-    kOffset,                // read offset (varint) after the next token
     kPop,                   // depth (varint): the current file ended and the one below it goes on, so many below it
     kNextLine,              // a new line, the current file's next: kLine of the line number after the last
     kNextLineText,          // length (varint), the text: kLineText of the line number after the last
@@ -48,6 +47,17 @@ class TokenRecord {
   void give_up() {
     clear();
     kept_ = false;
+  }
+
+  /// Counts `n` bytes kept beside the record (for its events) against its
+  /// budget; false, the record given up, when they would pass it.
+  bool charge(std::size_t n) {
+    if (!kept_ || held_ + n > budget_) {
+      give_up();
+      return false;
+    }
+    held_ += n;
+    return true;
   }
 
   /// Room for an event of at most `n` bytes, to be ended by commit; null

@@ -114,8 +114,10 @@ void Actions::record_cut(bool cut, Recorder::Field field, std::int16_t value) {
 }
 
 void Actions::instruction_action(int rule, const std::int16_t* v) {
+  // A recorded run looks at the forms that have byte fields alone.
   if (recorder) [[unlikely]]
-    record_cuts(rule, v);
+    if (rule >= 0 && rule < kRulesWithFields && kFieldsOfRule[static_cast<std::size_t>(rule)].count != 0)
+      record_cuts(rule, v);
   auto emit = [this](int value) { output_.emit(static_cast<std::uint8_t>(value & 0xFF)); };
   auto emit16 = [&emit](int value) {
     emit(value >> 8);

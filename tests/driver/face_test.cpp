@@ -339,6 +339,27 @@ TEST(Face, StatementBytesAreTheImagesInMemoryAndInFiles) {
   }
 }
 
+// An image that fails to be written during pass 2 (a link to /dev/full, the
+// ORG's fill past the writer's buffer): the statements closed before the
+// failure keep their bytes, the statement it cut short is not recorded.
+TEST(Face, StatementBytesSurviveAnImageWriteThatFails) {
+  const tarnel::tests::ScratchFolder scratch;
+  scratch.write("cut.a51", "        db 1,2\n        nop\n        org 9000h\n        mov a,#2\n");
+  fs::create_symlink("/dev/full", scratch.path() / "cut.bin");
+  Request request = request_for("cut.a51");
+  request.sources.folder = scratch.path().string();
+  request.outputs = Outputs::files;
+  const Result result = assemble(request);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.record.stopped_code, Code::cant_write_file);
+  ASSERT_EQ(result.record.pass, 2);
+  ASSERT_EQ(result.record.statements.size(), 2u);
+  const auto first = result.record.bytes(result.record.statements[0]);
+  const auto second = result.record.bytes(result.record.statements[1]);
+  EXPECT_EQ(std::vector<std::uint8_t>(first.begin(), first.end()), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(std::vector<std::uint8_t>(second.begin(), second.end()), (std::vector<std::uint8_t>{0}));
+}
+
 // Every golden case run through the face with its outputs in memory, the
 // names resolving against the case's folder (the process stays where it
 // is), gives the program's console text, status, image and listing, and
