@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -149,10 +150,26 @@ class Checker {
       labels_by_case_.emplace(lower(record_.labels[i].name), static_cast<int>(i));
     }
     for (const auto& d : record_.diagnostics) messages_[{d.file, d.line}].push_back(d.code);
+    message_lines_.resize(record_.files.size());
+    for (const auto& d : record_.diagnostics) {
+      if (d.file < 0 || d.file >= static_cast<int>(message_lines_.size()) || d.line < 0) continue;
+      std::vector<bool>& lines = message_lines_[static_cast<std::size_t>(d.file)];
+      if (lines.size() <= static_cast<std::size_t>(d.line)) lines.resize(static_cast<std::size_t>(d.line) + 1);
+      lines[static_cast<std::size_t>(d.line)] = true;
+    }
     for (const auto& l : record_.labels)
       if (l.kind == face::LabelKind::ds) ++ds_labels_, ds_lengths_ |= std::uint64_t{1} << std::min<std::size_t>(l.name.size(), 63);
     for (const auto& e : record_.equs) has_operator_.push_back(e.text.find_first_of("+-|&*/%^<>~") != std::string::npos);
+    for (const auto& [name, index] : labels_)
+      names_[name].kind |= record_.labels[static_cast<std::size_t>(index)].kind == face::LabelKind::ds ? kDsLabel : kLabel;
+    for (const auto& [name, index] : first_equ_) {
+      names_[name].kind |= kEquName;
+      names_[name].equ = index;
+    }
   }
+
+  /// Each file's tokens that the walk read, by the record's file index.
+  std::vector<std::optional<face::Tokens>> take_tokens() { return std::move(tokens_); }
 
   std::vector<Finding> run() {
     errors();
@@ -195,6 +212,20 @@ class Checker {
   std::unordered_map<std::string, int> labels_;          // the first definition of each label
   std::unordered_map<std::string, int> labels_by_case_;  // by its name in lower case
   std::map<std::pair<int, int>, std::vector<face::Code>> messages_;
+  std::vector<std::vector<bool>> message_lines_;  // by file and line: a message names the line
+  // What a name is to the walk, by its text: a label (its first definition
+  // by DS or not), an EQU name; and a cache of the names met, by their bytes.
+  enum : std::uint8_t { kLabel = 1, kDsLabel = 2, kEquName = 4, kReserved = 8, kKnown = 0x80 };
+  struct SeenName {
+    std::string_view word;
+    std::uint64_t head = 0, tail = 0;  // its bytes, packed (name_kind)
+    std::uint8_t kind = 0;  // 0: an empty slot
+    int equ = -1;           // an EQU name's first definition
+  };
+  std::unordered_map<std::string_view, SeenName> names_;
+  std::vector<SeenName> seen_ = std::vector<SeenName>(4096);
+  std::size_t seen_count_ = 0;
+  SeenName lone_;
   int ds_labels_ = 0;               // how many labels DS defines
   std::uint64_t ds_lengths_ = 0;    // bit n: one of them is n characters long (63: longer)
   std::vector<bool> has_operator_;  // by EQU: its text holds an operator
@@ -268,6 +299,10 @@ class Checker {
   std::string place(int file, int line) const {
     const std::string here = record_.files[static_cast<std::size_t>(file)].name;
     return here + ":" + std::to_string(line);
+  }
+  bool any_message(int file, int line) const {
+    const std::vector<bool>& lines = message_lines_[static_cast<std::size_t>(file)];
+    return static_cast<std::size_t>(line) < lines.size() && lines[static_cast<std::size_t>(line)];
   }
   bool has_message(int file, int line, std::initializer_list<face::Code> codes) const {
     auto it = messages_.find({file, line});
@@ -414,8 +449,95 @@ class Checker {
         definition_line(v, line, lt.text_column, static_cast<int>(i));
         continue;  // swallowed: the scanner never sees it
       }
+      if (!lt.continued && !any_message(v.file, v.line) && is_plain(all, lt, line, static_cast<int>(i))) continue;
       statement_line(v, line, tokens_of(v.file, v.line), static_cast<int>(i), lt.continued);
     }
+  }
+
+  // What the name `word` is: a reserved word, a label, an EQU name (and
+  // which), as names_ tells; the names met are kept in a table of their own.
+  const SeenName& name_kind(std::string_view word) {
+    // The first 8 bytes and the last 8, packed: for a name of at most 16
+    // bytes, equal packs are the same name.
+    std::uint64_t head = 0, tail = 0;
+    const std::size_t n = word.size();
+    if (n >= 8) {
+      std::memcpy(&head, word.data(), 8);
+      std::memcpy(&tail, word.data() + n - 8, 8);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) head = head << 8 | static_cast<unsigned char>(word[k]);
+    }
+    const std::size_t mask = seen_.size() - 1;
+    for (std::size_t at = ((head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull) >> 52;; at = (at + 1) & mask) {
+      SeenName& slot = seen_[at];
+      if (slot.kind == 0) {
+        if (++seen_count_ * 2 > seen_.size()) break;  // the table is half full: look it up alone
+        slot = classified(word);
+        slot.head = head, slot.tail = tail;
+        return slot;
+      }
+      if (slot.head == head && slot.tail == tail && slot.word.size() == n &&
+          (n <= 16 || std::memcmp(slot.word.data(), word.data(), n) == 0))
+        return slot;
+    }
+    lone_ = classified(word);
+    return lone_;
+  }
+  SeenName classified(std::string_view word) const {
+    SeenName name{word, 0, 0, kKnown, -1};
+    if (face::find_word(word)) {
+      name.kind |= kReserved;
+    } else if (auto it = names_.find(word); it != names_.end()) {
+      name.kind |= it->second.kind;
+      name.equ = it->second.equ;
+    }
+    return name;
+  }
+
+  // True when a statement line that starts in no string or comment and
+  // that no message names can give no warning: it holds no string, no
+  // number of five characters or more, no EQU name but those defined above
+  // `order` whose text holds no operator, no DS label as its last token (a
+  // jump's target), and no name that stands after the statement's first
+  // word and is neither a reserved word nor a label. Every other warning of
+  // a statement line needs a message on it.
+  bool is_plain(const face::Tokens& all, const face::LineTokens& lt, std::string_view line, int order) {
+    const int end = lt.first + lt.count;
+    auto next_code = [&](int k) {
+      while (k < end && all.tokens[static_cast<std::size_t>(k)].kind == face::TokenKind::comment) ++k;
+      return k;
+    };
+    auto is_colon = [&](int k) {
+      if (k >= end) return false;
+      const face::Token& t = all.tokens[static_cast<std::size_t>(k)];
+      return t.kind == face::TokenKind::punct && t.length == 1 && line[static_cast<std::size_t>(t.column - 1)] == ':';
+    };
+    int code = 0;  // the place of the token among those that are no comment
+    int head = 0;  // the place of the statement's first token after a "label:"
+    for (int k = next_code(lt.first); k < end; k = next_code(k + 1), ++code) {
+      const face::Token& t = all.tokens[static_cast<std::size_t>(k)];
+      if (t.kind == face::TokenKind::string) return false;
+      if (t.kind == face::TokenKind::number && t.text_length >= 5) return false;
+      if (t.kind != face::TokenKind::name) continue;
+      const std::string_view word =
+          line.substr(static_cast<std::size_t>(t.text_column - 1), static_cast<std::size_t>(t.text_length));
+      const bool defines = is_colon(next_code(k + 1));
+      if (code == 0 && defines) head = 2;
+      const SeenName& name = name_kind(word);
+      const std::uint8_t kind = name.kind;
+      if (kind & kReserved) continue;
+      if (kind & kEquName) {
+        // In place of the name: a text without an operator, defined above.
+        const int index = name.equ;
+        if (has_operator_[static_cast<std::size_t>(index)] || equ_order_[static_cast<std::size_t>(index)] >= order)
+          return false;
+        continue;
+      }
+      if ((kind & kDsLabel) && next_code(k + 1) == end) return false;
+      if (defines || word[0] == '_' || code <= head || (kind & kLabel)) continue;
+      return false;
+    }
+    return true;
   }
 
   // The first definition of `name` when it replaces words on a line read at
@@ -1062,6 +1184,14 @@ class Checker {
 }  // namespace
 
 std::vector<Finding> check(const face::Result& result) { return Checker(result).run(); }
+
+Checked check_keeping_tokens(const face::Result& result) {
+  Checker checker(result);
+  Checked checked;
+  checked.findings = checker.run();
+  checked.tokens = checker.take_tokens();
+  return checked;
+}
 
 std::vector<Finding> check(const face::Result& result, const face::Sources& sources) {
   // The texts as `sources` holds them now, which may differ from the run's.
