@@ -541,11 +541,12 @@ Server::Run Server::run(const std::string& main) {
 // The checker and the analysis read the texts the run read, which its
 // record holds.
 Server::Analysis Server::analysis_of(const std::string& main, Run ran) {
-  std::vector<check::Finding> findings = check::check(ran.result);
+  check::Checked checked = check::check_keeping_tokens(ran.result);
   Analysis analysis;
   for (const face::Include& include : ran.result.record.includes)
     if (include.target_file < 0) analysis.missing.insert(face::resolve(ran.sources, include.target));
-  analysis.program = std::make_shared<const Program>(main, std::move(ran.result), std::move(findings));
+  analysis.program = std::make_shared<const Program>(main, std::move(ran.result), std::move(checked.findings),
+                                                     std::move(checked.tokens));
   analysis.edits = std::move(ran.edits);
   analysis.stale = false;
   for (const std::string& path : analysis.program->paths()) fresh_.insert(uri_of(path));
