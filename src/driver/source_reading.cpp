@@ -19,22 +19,22 @@ namespace tarnel::face {
 namespace {
 
 // What each byte is to the tokenizer, one table for the loops over a line.
-enum CharClass : unsigned char { kOther = 0, kBlank = 1, kLetter = 2, kDigit = 4, kUnderscore = 8 };
+// kHexDigit is a bit of its own, beside a digit's or a letter's class.
+enum CharClass : unsigned char { kOther = 0, kBlank = 1, kLetter = 2, kDigit = 4, kUnderscore = 8, kHexDigit = 16 };
 constexpr auto kClass = [] {
   std::array<unsigned char, 256> table{};
   for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = kLetter;
   for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = kLetter;
   for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = kDigit;
+  for (const char* c = "0123456789abcdefABCDEF"; *c; ++c) table[static_cast<unsigned char>(*c)] |= kHexDigit;
   table['_'] = kUnderscore;
   table[' '] = table['\t'] = table['\r'] = kBlank;
   return table;
 }();
-inline unsigned char class_of(char c) { return kClass[static_cast<unsigned char>(c)]; }
+inline unsigned char class_of(char c) { return kClass[static_cast<unsigned char>(c)] & ~kHexDigit; }
+inline bool is_hex_digit(char c) { return (kClass[static_cast<unsigned char>(c)] & kHexDigit) != 0; }
 
-bool is_letter(char c) { return class_of(c) == kLetter; }
-bool is_digit(char c) { return class_of(c) == kDigit; }
 bool is_name_char(char c) { return (class_of(c) & (kLetter | kDigit | kUnderscore)) != 0; }
-bool is_letter_or_digit(char c) { return (class_of(c) & (kLetter | kDigit)) != 0; }
 
 // The texts of the message table, by code (the rows of the table, in order).
 struct CodeRow {
@@ -201,97 +201,104 @@ Text text_of(std::string bytes) {
 // ---------------------------------------------------------------------------
 // Tokens.
 
+// The loops go over the line by pointer, with one look at the byte table
+// per byte; the scan to a block comment's end or a string's quote is a
+// memchr.
 void scan_line(std::string_view line, int number, int base, ScanState& state, std::vector<Token>& out) {
-  const int n = static_cast<int>(line.size());
+  const char* const first = line.data();
+  const char* const end = first + line.size();
+  const char* p = first;
   bool seen_reserved = false;
-  auto at = [&](int i) { return i < n ? line[static_cast<std::size_t>(i)] : '\0'; };
-  auto push = [&](TokenKind kind, int from, int to, int text_from, int text_to) {
-    out.push_back({kind, number, base + from + 1, to - from, base + text_from + 1, text_to - text_from});
+  auto push = [&](TokenKind kind, const char* from, const char* to, const char* text_from, const char* text_to) {
+    out.push_back({kind, number, base + static_cast<int>(from - first) + 1, static_cast<int>(to - from),
+                   base + static_cast<int>(text_from - first) + 1, static_cast<int>(text_to - text_from)});
   };
-  int i = 0;
-  while (i < n) {
+  auto find = [&](const char* from, char c) {
+    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return at ? static_cast<const char*>(at) : end;
+  };
+  while (p < end) {
     if (state.in_comment) {
-      const int start = i;
-      while (i < n && line[static_cast<std::size_t>(i)] != '}') ++i;
-      if (i == n) {
-        push(TokenKind::comment, start, i, start, i);
+      const char* start = p;
+      p = find(p, '}');
+      if (p == end) {
+        push(TokenKind::comment, start, p, start, p);
         break;
       }
-      ++i;
-      push(TokenKind::comment, start, i, start, i);
+      ++p;
+      push(TokenKind::comment, start, p, start, p);
       state.in_comment = false;
       seen_reserved = false;
       continue;
     }
     if (state.quote) {
-      const int start = i;
-      while (i < n && line[static_cast<std::size_t>(i)] != state.quote) ++i;
-      if (i == n) {  // the string goes on on the next line
-        push(TokenKind::string, start, i, start, i);
+      const char* start = p;
+      p = find(p, state.quote);
+      if (p == end) {  // the string goes on on the next line
+        push(TokenKind::string, start, p, start, p);
         break;
       }
-      push(TokenKind::string, start, i + 1, start, i);
-      ++i;
+      push(TokenKind::string, start, p + 1, start, p);
+      ++p;
       state.quote = 0;
       continue;
     }
-    const char c = line[static_cast<std::size_t>(i)];
-    if (class_of(c) == kBlank) {
-      ++i;
-      while (i < n && class_of(line[static_cast<std::size_t>(i)]) == kBlank) ++i;
-    } else if (c == ';' || (c == '/' && at(i + 1) == '/')) {
-      push(TokenKind::comment, i, n, i, n);
-      break;
-    } else if (c == '{') {
-      state.in_comment = true;
-      const int start = i++;
-      while (i < n && line[static_cast<std::size_t>(i)] != '}') ++i;
-      if (i < n) {
-        ++i;
-        state.in_comment = false;
-        seen_reserved = false;
-      }
-      push(TokenKind::comment, start, i, start, i);
-    } else if (c == '"' || c == '\'') {
-      const int open = i++;
-      const int start = i;
-      while (i < n && line[static_cast<std::size_t>(i)] != c) ++i;
-      if (i < n) {
-        push(TokenKind::string, open, i + 1, start, i);
-        ++i;
-      } else {
-        state.quote = c;
-        push(TokenKind::string, open, i, start, i);
-      }
-    } else if (is_letter(c) || c == '_') {
-      const int start = i;
-      while (i < n && is_name_char(line[static_cast<std::size_t>(i)])) ++i;
-      push(TokenKind::name, start, i, start, i);
-      if (!seen_reserved && find_word(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start))))
+    const char c = *p;
+    const unsigned char cls = class_of(c);
+    if (cls & (kLetter | kUnderscore)) {
+      const char* start = p++;
+      while (p < end && (class_of(*p) & (kLetter | kDigit | kUnderscore))) ++p;
+      push(TokenKind::name, start, p, start, p);
+      if (!seen_reserved && find_word(std::string_view(start, static_cast<std::size_t>(p - start))))
         seen_reserved = true;
-    } else if (is_digit(c)) {
+    } else if (cls == kBlank) {
+      ++p;
+      while (p < end && class_of(*p) == kBlank) ++p;
+    } else if (cls == kDigit) {
       // "0x" and hexadecimal digits, or hexadecimal digits and a suffix h
       // or o as the scanner takes them; what follows starts the next token
       // (12x is 12 and x, 0X1F is 0 and X1F).
-      const int start = i;
-      auto hex_digit = [&](int k) { return std::isxdigit(static_cast<unsigned char>(at(k))) != 0; };
-      const bool prefixed = c == '0' && at(i + 1) == 'x';
-      if (prefixed) i += 2;
-      while (hex_digit(i)) ++i;
-      const int suffix = std::tolower(static_cast<unsigned char>(at(i)));
-      if (!prefixed && (suffix == 'h' || suffix == 'o')) ++i;
-      push(TokenKind::number, start, i, start, i);
+      const char* start = p;
+      const bool prefixed = c == '0' && p + 1 < end && p[1] == 'x';
+      if (prefixed) p += 2;
+      while (p < end && is_hex_digit(*p)) ++p;
+      if (!prefixed && p < end && (*p == 'h' || *p == 'H' || *p == 'o' || *p == 'O')) ++p;
+      push(TokenKind::number, start, p, start, p);
+    } else if (c == ';' || (c == '/' && p + 1 < end && p[1] == '/')) {
+      push(TokenKind::comment, p, end, p, end);
+      break;
+    } else if (c == '{') {
+      state.in_comment = true;
+      const char* start = p++;
+      p = find(p, '}');
+      if (p < end) {
+        ++p;
+        state.in_comment = false;
+        seen_reserved = false;
+      }
+      push(TokenKind::comment, start, p, start, p);
+    } else if (c == '"' || c == '\'') {
+      const char* open = p++;
+      const char* start = p;
+      p = find(p, c);
+      if (p < end) {
+        push(TokenKind::string, open, p + 1, start, p);
+        ++p;
+      } else {
+        state.quote = c;
+        push(TokenKind::string, open, p, start, p);
+      }
     } else if (c == '.' && !seen_reserved) {
-      const int start = i++;
-      while (i < n && is_letter_or_digit(line[static_cast<std::size_t>(i)])) ++i;
-      push(TokenKind::directive, start, i, start, i);
-    } else if ((c == '<' || c == '>') && at(i + 1) == c) {
-      push(TokenKind::punct, i, i + 2, i, i + 2);
-      i += 2;
+      const char* start = p++;
+      while (p < end && (class_of(*p) & (kLetter | kDigit))) ++p;
+      push(TokenKind::directive, start, p, start, p);
+    } else if ((c == '<' || c == '>') && p + 1 < end && p[1] == c) {
+      push(TokenKind::punct, p, p + 2, p, p + 2);
+      p += 2;
       seen_reserved = true;
     } else {
-      push(TokenKind::punct, i, i + 1, i, i + 1);
-      ++i;
+      push(TokenKind::punct, p, p + 1, p, p + 1);
+      ++p;
     }
   }
 }
