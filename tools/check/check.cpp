@@ -449,7 +449,7 @@ class Checker {
         definition_line(v, line, lt.text_column, static_cast<int>(i));
         continue;  // swallowed: the scanner never sees it
       }
-      if (!lt.continued && !any_message(v.file, v.line) && is_plain(all, lt, line, static_cast<int>(i))) continue;
+      if (!any_message(v.file, v.line) && is_plain(all, lt, line, static_cast<int>(i), lt.continued)) continue;
       statement_line(v, line, tokens_of(v.file, v.line), static_cast<int>(i), lt.continued);
     }
   }
@@ -494,14 +494,15 @@ class Checker {
     return name;
   }
 
-  // True when a statement line that starts in no string or comment and
-  // that no message names can give no warning: it holds no string, no
-  // number of five characters or more, no EQU name but those defined above
-  // `order` whose text holds no operator, no DS label as its last token (a
-  // jump's target), and no name that stands after the statement's first
+  // True when a statement line that no message names can give no warning:
+  // it holds no string, no number past 16 bits, no EQU name but those
+  // defined above `order` whose text holds no operator, no DS label as the
+  // target of a jump, and no name that stands after the statement's first
   // word and is neither a reserved word nor a label. Every other warning of
-  // a statement line needs a message on it.
-  bool is_plain(const face::Tokens& all, const face::LineTokens& lt, std::string_view line, int order) {
+  // a statement line needs a message on it. `continued`: the line starts
+  // inside a string or a block comment, so every name on it is an operand.
+  bool is_plain(const face::Tokens& all, const face::LineTokens& lt, std::string_view line, int order,
+                bool continued) {
     const int end = lt.first + lt.count;
     auto next_code = [&](int k) {
       while (k < end && all.tokens[static_cast<std::size_t>(k)].kind == face::TokenKind::comment) ++k;
@@ -512,17 +513,23 @@ class Checker {
       const face::Token& t = all.tokens[static_cast<std::size_t>(k)];
       return t.kind == face::TokenKind::punct && t.length == 1 && line[static_cast<std::size_t>(t.column - 1)] == ':';
     };
-    int code = 0;  // the place of the token among those that are no comment
-    int head = 0;  // the place of the statement's first token after a "label:"
+    int code = 0;                    // the place of the token among those that are no comment
+    int head = continued ? -1 : 0;   // the place of the statement's first token after a "label:"
+    std::string_view head_word;      // that token, when it is a name
     for (int k = next_code(lt.first); k < end; k = next_code(k + 1), ++code) {
       const face::Token& t = all.tokens[static_cast<std::size_t>(k)];
       if (t.kind == face::TokenKind::string) return false;
-      if (t.kind == face::TokenKind::number && t.text_length >= 5) return false;
+      if (t.kind == face::TokenKind::number && t.text_length >= 5) {
+        const std::optional<Literal> l = read_literal(line.substr(static_cast<std::size_t>(t.text_column - 1),
+                                                                  static_cast<std::size_t>(t.text_length)));
+        if (l && !l->reported && l->value > 0xFFFF) return false;  // wide_literal's warning
+      }
       if (t.kind != face::TokenKind::name) continue;
       const std::string_view word =
           line.substr(static_cast<std::size_t>(t.text_column - 1), static_cast<std::size_t>(t.text_length));
       const bool defines = is_colon(next_code(k + 1));
-      if (code == 0 && defines) head = 2;
+      if (code == 0 && defines && !continued) head = 2;
+      if (code == head) head_word = word;
       const SeenName& name = name_kind(word);
       const std::uint8_t kind = name.kind;
       if (kind & kReserved) continue;
@@ -533,8 +540,8 @@ class Checker {
           return false;
         continue;
       }
-      if ((kind & kDsLabel) && next_code(k + 1) == end) return false;
-      if (defines || word[0] == '_' || code <= head || (kind & kLabel)) continue;
+      if ((kind & kDsLabel) && !continued && next_code(k + 1) == end && is_jump(head_word)) return false;
+      if (defines || word[0] == '_' || code <= head || (kind & (kLabel | kDsLabel))) continue;
       return false;
     }
     return true;
@@ -814,17 +821,22 @@ class Checker {
     return code;
   }
 
-  void jump_to_data(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
+  // A jump or call mnemonic, in any letter case.
+  static bool is_jump(std::string_view mnemonic) {
     static constexpr std::uint64_t kJumps[] = {
         packed("ajmp"), packed("ljmp"), packed("sjmp"), packed("jmp"), packed("acall"), packed("lcall"),
         packed("call"), packed("jz"),   packed("jnz"),  packed("jc"),  packed("jnc"),   packed("jb"),
         packed("jnb"),  packed("jbc"),  packed("cjne"), packed("djnz")};
+    if (mnemonic.size() < 2 || mnemonic.size() > 5) return false;
+    return std::find(std::begin(kJumps), std::end(kJumps), packed(mnemonic)) != std::end(kJumps);
+  }
+
+  void jump_to_data(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
     if (ds_labels_ == 0 || head + 1 >= tokens.size() || tokens[head].kind != Token::word ||
         tokens.back().kind != Token::word || !(ds_lengths_ >> std::min<std::size_t>(tokens.back().text.size(), 63) & 1))
       return;
     const std::string_view mnemonic = tokens[head].text;
-    if (mnemonic.size() < 2 || mnemonic.size() > 5) return;
-    if (std::find(std::begin(kJumps), std::end(kJumps), packed(mnemonic)) == std::end(kJumps)) return;
+    if (!is_jump(mnemonic)) return;
     const Token& target = tokens.back();
     const Token& before = tokens[tokens.size() - 2];
     if (target.kind != Token::word || (tokens.size() - 1 != head + 1 && before.text != ",")) return;

@@ -529,8 +529,9 @@ Server::Run Server::run(const std::string& main) {
   ran.sources.disk = options_.disk;
   ran.sources.regular_only = true;
   face::Request request = face::request_for(file_name_of(main));
-  request.sources = ran.sources;
+  request.sources = std::move(ran.sources);  // lent to the run, not copied: the open texts may be large
   ran.result = face::assemble(request);
+  ran.sources = std::move(request.sources);
   ++work_count_.runs;
   for (const face::File& file : ran.result.record.files)
     if (const Document* document = documents_.by_path(file.path)) ran.edits.emplace(file.path, document->edit);
@@ -631,11 +632,15 @@ void Server::publish() {
     auto last = published_.find(uri);
     if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
     json diagnostics = json::array();
-    for (const Note* note : file.notes)
-      diagnostics.push_back({{"range", range_of(*file.program, note->place)},
-                             {"severity", note->severity == Severity::error ? 1 : 2},
-                             {"source", "tarnel"},
-                             {"message", note->message}});
+    diagnostics.get_ref<json::array_t&>().reserve(file.notes.size());
+    for (const Note* note : file.notes) {
+      json diagnostic(json::value_t::object);
+      diagnostic.emplace("range", range_of(*file.program, note->place));
+      diagnostic.emplace("severity", note->severity == Severity::error ? 1 : 2);
+      diagnostic.emplace("source", "tarnel");
+      diagnostic.emplace("message", note->message);
+      diagnostics.push_back(std::move(diagnostic));
+    }
     json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
     if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
     notify("textDocument/publishDiagnostics", std::move(params));
@@ -691,11 +696,21 @@ std::optional<Server::At> Server::position_of(const json& params) {
   return At{std::move(program), *path, position.line, column};
 }
 
+// Built member by member: a nested initializer list copies every level
+// again, which a publication of many diagnostics pays for each.
 json Server::range_of(const Program& program, const Place& place) const {
   const auto text = program.text(place.path);
   const std::string_view line = text ? text->line(place.at.line) : std::string_view();
-  return {{"start", {{"line", place.at.line}, {"character", character_of(line, place.at.begin, encoding_)}}},
-          {"end", {{"line", place.at.line}, {"character", character_of(line, place.at.end, encoding_)}}}};
+  auto position = [&](int column) {
+    json at(json::value_t::object);
+    at.emplace("line", place.at.line);
+    at.emplace("character", character_of(line, column, encoding_));
+    return at;
+  };
+  json range(json::value_t::object);
+  range.emplace("start", position(place.at.begin));
+  range.emplace("end", position(place.at.end));
+  return range;
 }
 
 json Server::location_of(const Program& program, const Place& place) const {
