@@ -3,6 +3,7 @@
 #include "check/check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -449,14 +450,19 @@ class Checker {
         definition_line(v, line, lt.text_column, static_cast<int>(i));
         continue;  // swallowed: the scanner never sees it
       }
-      if (!any_message(v.file, v.line) && is_plain(all, lt, line, static_cast<int>(i), lt.continued)) continue;
+      const std::string& bytes = text(v.file).bytes;
+      if (!any_message(v.file, v.line) &&
+          is_plain(all, lt, line, bytes.data() + bytes.size(), static_cast<int>(i), lt.continued))
+        continue;
       statement_line(v, line, tokens_of(v.file, v.line), static_cast<int>(i), lt.continued);
     }
   }
 
   // What the name `word` is: a reserved word, a label, an EQU name (and
   // which), as names_ tells; the names met are kept in a table of their own.
-  const SeenName& name_kind(std::string_view word) {
+  // `limit`: the end of the bytes `word` stands in, up to which eight bytes
+  // may be read at once.
+  const SeenName& name_kind(std::string_view word, const char* limit) {
     // The first 8 bytes and the last 8, packed: for a name of at most 16
     // bytes, equal packs are the same name.
     std::uint64_t head = 0, tail = 0;
@@ -464,8 +470,12 @@ class Checker {
     if (n >= 8) {
       std::memcpy(&head, word.data(), 8);
       std::memcpy(&tail, word.data() + n - 8, 8);
+    } else if (limit - word.data() >= 8) {
+      std::memcpy(&head, word.data(), 8);
+      head &= ~std::uint64_t{0} >> (64 - 8 * n);  // the bytes of the word alone (n is at least 1)
+      if constexpr (std::endian::native == std::endian::big) head = __builtin_bswap64(head) >> (64 - 8 * n);
     } else {
-      for (std::size_t k = 0; k < n; ++k) head = head << 8 | static_cast<unsigned char>(word[k]);
+      for (std::size_t k = 0; k < n; ++k) head |= std::uint64_t{static_cast<unsigned char>(word[k])} << (8 * k);
     }
     const std::size_t mask = seen_.size() - 1;
     for (std::size_t at = ((head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull) >> 52;; at = (at + 1) & mask) {
@@ -501,47 +511,42 @@ class Checker {
   // word and is neither a reserved word nor a label. Every other warning of
   // a statement line needs a message on it. `continued`: the line starts
   // inside a string or a block comment, so every name on it is an operand.
-  bool is_plain(const face::Tokens& all, const face::LineTokens& lt, std::string_view line, int order,
+  bool is_plain(const face::Tokens& all, const face::LineTokens& lt, std::string_view line, const char* limit, int order,
                 bool continued) {
-    const int end = lt.first + lt.count;
-    auto next_code = [&](int k) {
-      while (k < end && all.tokens[static_cast<std::size_t>(k)].kind == face::TokenKind::comment) ++k;
+    const face::Token* const end = all.tokens.data() + lt.first + lt.count;
+    auto next_code = [&](const face::Token* k) {
+      while (k < end && k->kind == face::TokenKind::comment) ++k;
       return k;
     };
-    auto is_colon = [&](int k) {
-      if (k >= end) return false;
-      const face::Token& t = all.tokens[static_cast<std::size_t>(k)];
-      return t.kind == face::TokenKind::punct && t.length == 1 && line[static_cast<std::size_t>(t.column - 1)] == ':';
+    auto is_colon = [&](const face::Token* k) {
+      return k < end && k->kind == face::TokenKind::punct && k->length == 1 &&
+             line[static_cast<std::size_t>(k->column - 1)] == ':';
     };
-    int code = 0;                    // the place of the token among those that are no comment
-    int head = continued ? -1 : 0;   // the place of the statement's first token after a "label:"
-    std::string_view head_word;      // that token, when it is a name
-    for (int k = next_code(lt.first); k < end; k = next_code(k + 1), ++code) {
-      const face::Token& t = all.tokens[static_cast<std::size_t>(k)];
-      if (t.kind == face::TokenKind::string) return false;
-      if (t.kind == face::TokenKind::number && t.text_length >= 5) {
-        const std::optional<Literal> l = read_literal(line.substr(static_cast<std::size_t>(t.text_column - 1),
-                                                                  static_cast<std::size_t>(t.text_length)));
+    int code = 0;                   // the place of the token among those that are no comment
+    int head = continued ? -1 : 0;  // the place of the statement's first token after a "label:"
+    std::string_view head_word;     // that token, when it is a name
+    for (const face::Token* t = next_code(all.tokens.data() + lt.first); t < end; t = next_code(t + 1), ++code) {
+      const std::string_view text =
+          line.substr(static_cast<std::size_t>(t->text_column - 1), static_cast<std::size_t>(t->text_length));
+      if (t->kind == face::TokenKind::string) return false;
+      if (t->kind == face::TokenKind::number && t->text_length >= 5) {
+        const std::optional<Literal> l = read_literal(text);
         if (l && !l->reported && l->value > 0xFFFF) return false;  // wide_literal's warning
       }
-      if (t.kind != face::TokenKind::name) continue;
-      const std::string_view word =
-          line.substr(static_cast<std::size_t>(t.text_column - 1), static_cast<std::size_t>(t.text_length));
-      const bool defines = is_colon(next_code(k + 1));
-      if (code == 0 && defines && !continued) head = 2;
-      if (code == head) head_word = word;
-      const SeenName& name = name_kind(word);
-      const std::uint8_t kind = name.kind;
-      if (kind & kReserved) continue;
-      if (kind & kEquName) {
+      if (t->kind != face::TokenKind::name) continue;
+      if (code == 0 && !continued && is_colon(next_code(t + 1))) head = 2;
+      if (code == head) head_word = text;
+      const SeenName& name = name_kind(text, limit);
+      if (name.kind & kReserved) continue;
+      if (name.kind & kEquName) {
         // In place of the name: a text without an operator, defined above.
-        const int index = name.equ;
-        if (has_operator_[static_cast<std::size_t>(index)] || equ_order_[static_cast<std::size_t>(index)] >= order)
-          return false;
+        const auto index = static_cast<std::size_t>(name.equ);
+        if (has_operator_[index] || equ_order_[index] >= order) return false;
         continue;
       }
-      if ((kind & kDsLabel) && !continued && next_code(k + 1) == end && is_jump(head_word)) return false;
-      if (defines || word[0] == '_' || code <= head || (kind & (kLabel | kDsLabel))) continue;
+      const face::Token* after = next_code(t + 1);
+      if ((name.kind & kDsLabel) && !continued && after == end && is_jump(head_word)) return false;
+      if (text[0] == '_' || code <= head || (name.kind & (kLabel | kDsLabel)) || is_colon(after)) continue;
       return false;
     }
     return true;
