@@ -595,7 +595,8 @@ void Server::publish() {
   struct Published {
     const Program* program = nullptr;  // the program that gave the notes, for their ranges
     std::vector<const Note*> notes;
-    std::string signature;  // the notes, written out to be compared
+    std::vector<std::string> keys;  // each note written out, as the signature holds it
+    std::string signature;          // the notes, written out to be compared
     std::unordered_set<std::string> seen;
     bool waits = false;  // a program that reads it is not up to date with it
   };
@@ -611,19 +612,29 @@ void Server::publish() {
       if (!file.program) file.program = &program;
     }
     all.push_back(program.notes());
+    // The notes come file by file: each file is looked up once for a run of them.
+    const std::string* path = nullptr;
+    Published* file = nullptr;
+    bool is_current = false;
     for (const Note& note : all.back()) {
-      Published& file = now[uri_of(note.place.path)];
-      if (!current(analysis, note.place.path)) continue;
-      const std::string signature = std::to_string(note.place.at.line) + ":" + std::to_string(note.place.at.begin) +
-                                    "-" + std::to_string(note.place.at.end) +
-                                    (note.severity == Severity::error ? "E" : "W") + note.message + "\n";
-      if (!file.seen.insert(signature).second) continue;
-      file.signature += signature;
-      file.notes.push_back(&note);
-      file.program = &program;
+      if (!path || *path != note.place.path) {
+        path = &note.place.path;
+        file = &now[uri_of(*path)];
+        is_current = current(analysis, *path);
+      }
+      if (!is_current) continue;
+      std::string signature = std::to_string(note.place.at.line) + ":" + std::to_string(note.place.at.begin) + "-" +
+                              std::to_string(note.place.at.end) + (note.severity == Severity::error ? "E" : "W") +
+                              note.message + "\n";
+      if (!file->seen.insert(signature).second) continue;
+      file->signature += signature;
+      file->keys.push_back(std::move(signature));
+      file->notes.push_back(&note);
+      file->program = &program;
     }
   }
   std::set<std::string> waiting;
+  std::unordered_map<std::string, std::string> written;  // the diagnostics written out now, by key
   for (auto& [uri, file] : now) {
     if (file.waits) {
       if (fresh_.count(uri)) waiting.insert(uri);
@@ -631,21 +642,12 @@ void Server::publish() {
     }
     auto last = published_.find(uri);
     if (last != published_.end() && last->second == file.signature && !fresh_.count(uri)) continue;
-    json diagnostics = json::array();
-    diagnostics.get_ref<json::array_t&>().reserve(file.notes.size());
-    for (const Note* note : file.notes) {
-      json diagnostic(json::value_t::object);
-      diagnostic.emplace("range", range_of(*file.program, note->place));
-      diagnostic.emplace("severity", note->severity == Severity::error ? 1 : 2);
-      diagnostic.emplace("source", "tarnel");
-      diagnostic.emplace("message", note->message);
-      diagnostics.push_back(std::move(diagnostic));
-    }
-    json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
-    if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
-    notify("textDocument/publishDiagnostics", std::move(params));
+    std::optional<int> version;
+    if (const Document* document = documents_.by_uri(uri)) version = document->version;
+    send_(diagnostics_message(uri, file.program, file.notes, file.keys, version, written));
     published_[uri] = std::move(file.signature);
   }
+  diagnostic_texts_ = std::move(written);
   for (auto it = published_.begin(); it != published_.end();) {
     if (now.count(it->first)) {
       ++it;
@@ -656,6 +658,53 @@ void Server::publish() {
     it = published_.erase(it);
   }
   fresh_ = std::move(waiting);
+}
+
+// One diagnostic as the protocol has it.
+json Server::diagnostic_of(const Program& program, const Note& note) const {
+  json diagnostic(json::value_t::object);
+  diagnostic.emplace("range", range_of(program, note.place));
+  diagnostic.emplace("severity", note.severity == Severity::error ? 1 : 2);
+  diagnostic.emplace("source", "tarnel");
+  diagnostic.emplace("message", note.message);
+  return diagnostic;
+}
+
+// The publishDiagnostics notification of `notes`, written out as notify
+// writes it. An edit changes few of a file's diagnostics, so each one's
+// text is kept from the publication before, by its note's key and the
+// characters its range spans (which the line's text and the encoding
+// decide); what diagnostic_of puts in a diagnostic must come from these
+// alone. The texts written now go to `written`.
+std::string Server::diagnostics_message(const std::string& uri, const Program* program,
+                                        const std::vector<const Note*>& notes, const std::vector<std::string>& keys,
+                                        std::optional<int> version,
+                                        std::unordered_map<std::string, std::string>& written) const {
+  constexpr auto kReplace = json::error_handler_t::replace;
+  std::string body = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)";
+  const std::string* path = nullptr;
+  std::optional<FileText> text;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const Note& note = *notes[i];
+    if (!path || *path != note.place.path) path = &note.place.path, text = program->text(*path);
+    const std::string_view line = text ? text->line(note.place.at.line) : std::string_view();
+    std::string key = keys[i] + std::to_string(character_of(line, note.place.at.begin, encoding_)) + "-" +
+                      std::to_string(character_of(line, note.place.at.end, encoding_));
+    auto kept = written.find(key);
+    if (kept == written.end()) {
+      auto before = diagnostic_texts_.find(key);
+      std::string diagnostic = before != diagnostic_texts_.end() ? before->second
+                                                                 : diagnostic_of(*program, note).dump(-1, ' ', false, kReplace);
+      kept = written.emplace(std::move(key), std::move(diagnostic)).first;
+    }
+    if (i > 0) body += ',';
+    body += kept->second;
+  }
+  body += "],\"uri\":";
+  body += json(uri).dump(-1, ' ', false, kReplace);
+  if (version) body += ",\"version\":" + std::to_string(*version);
+  body += "}}";
+  return body;
 }
 
 std::shared_ptr<const Program> Server::program_of(const std::string& path) {

@@ -124,6 +124,10 @@ class Server {
   std::shared_ptr<const Program> program_of(const std::string& path);
   bool current(const Analysis& analysis, const std::string& path) const;
   void publish();
+  nlohmann::json diagnostic_of(const Program& program, const Note& note) const;
+  std::string diagnostics_message(const std::string& uri, const Program* program, const std::vector<const Note*>& notes,
+                                  const std::vector<std::string>& keys, std::optional<int> version,
+                                  std::unordered_map<std::string, std::string>& written) const;
 
   // The edge between the protocol's words and the analysis's.
   struct At {
@@ -159,6 +163,7 @@ class Server {
   std::map<std::string, std::string> main_of_open_;                  // the main file of each open document, by path
   std::map<std::string, Analysis> analyses_;                         // by main file
   std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
+  std::unordered_map<std::string, std::string> diagnostic_texts_;    // each of them written out, by its key
   std::set<std::string> fresh_;                                      // URIs whose program was assembled since
   WorkCount work_count_;
 };
