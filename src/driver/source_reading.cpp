@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "input/char_class.h"
 #include "input/equ.h"
+#include "lexer/reserved.h"
 
 namespace tarnel::face {
 namespace {
@@ -201,13 +202,29 @@ Text text_of(std::string bytes) {
 // ---------------------------------------------------------------------------
 // Tokens.
 
+// True when the name of `n` bytes at `name` (letters, digits and '_', the
+// line's bytes ending at `end`) is a reserved word in any letter case: for
+// such bytes the index's key alone tells (find_word also takes other text).
+namespace {
+bool is_reserved_name(const char* name, std::size_t n, const char* end) {
+  if (n > kLongestWord) return false;
+  if (end - name >= 8) return find_reserved(name, n) != nullptr;
+  char padded[8] = {};  // the index reads eight bytes
+  for (std::size_t k = 0; k < n; ++k) padded[k] = name[k];
+  return find_reserved(padded, n) != nullptr;
+}
+}  // namespace
+
 // The loops go over the line by pointer, with one look at the byte table
 // per byte; the scan to a block comment's end or a string's quote is a
-// memchr.
+// memchr. The state is kept in locals while the line is read: a token's
+// store may alias anything, so a member would be read again after each.
 void scan_line(std::string_view line, int number, int base, ScanState& state, std::vector<Token>& out) {
   const char* const first = line.data();
   const char* const end = first + line.size();
   const char* p = first;
+  bool in_comment = state.in_comment;
+  char quote = state.quote;
   bool seen_reserved = false;
   auto push = [&](TokenKind kind, const char* from, const char* to, const char* text_from, const char* text_to) {
     out.push_back({kind, number, base + static_cast<int>(from - first) + 1, static_cast<int>(to - from),
@@ -217,40 +234,30 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
     const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
     return at ? static_cast<const char*>(at) : end;
   };
-  while (p < end) {
-    if (state.in_comment) {
-      const char* start = p;
-      p = find(p, '}');
-      if (p == end) {
-        push(TokenKind::comment, start, p, start, p);
-        break;
-      }
-      ++p;
-      push(TokenKind::comment, start, p, start, p);
-      state.in_comment = false;
-      seen_reserved = false;
-      continue;
-    }
-    if (state.quote) {
-      const char* start = p;
-      p = find(p, state.quote);
-      if (p == end) {  // the string goes on on the next line
-        push(TokenKind::string, start, p, start, p);
-        break;
-      }
+  if (in_comment && p < end) {  // the block comment goes on from the line before
+    const char* start = p;
+    p = find(p, '}');
+    if (p < end) ++p, in_comment = false;
+    push(TokenKind::comment, start, p, start, p);
+  } else if (quote && p < end) {  // so does the string
+    const char* start = p;
+    p = find(p, quote);
+    if (p < end) {
       push(TokenKind::string, start, p + 1, start, p);
       ++p;
-      state.quote = 0;
-      continue;
+      quote = 0;
+    } else {
+      push(TokenKind::string, start, p, start, p);
     }
+  }
+  while (p < end) {
     const char c = *p;
     const unsigned char cls = class_of(c);
     if (cls & (kLetter | kUnderscore)) {
       const char* start = p++;
       while (p < end && (class_of(*p) & (kLetter | kDigit | kUnderscore))) ++p;
       push(TokenKind::name, start, p, start, p);
-      if (!seen_reserved && find_word(std::string_view(start, static_cast<std::size_t>(p - start))))
-        seen_reserved = true;
+      if (!seen_reserved) seen_reserved = is_reserved_name(start, static_cast<std::size_t>(p - start), end);
     } else if (cls == kBlank) {
       ++p;
       while (p < end && class_of(*p) == kBlank) ++p;
@@ -268,13 +275,13 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
       push(TokenKind::comment, p, end, p, end);
       break;
     } else if (c == '{') {
-      state.in_comment = true;
       const char* start = p++;
       p = find(p, '}');
       if (p < end) {
         ++p;
-        state.in_comment = false;
         seen_reserved = false;
+      } else {
+        in_comment = true;
       }
       push(TokenKind::comment, start, p, start, p);
     } else if (c == '"' || c == '\'') {
@@ -285,7 +292,7 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
         push(TokenKind::string, open, p + 1, start, p);
         ++p;
       } else {
-        state.quote = c;
+        quote = c;
         push(TokenKind::string, open, p, start, p);
       }
     } else if (c == '.' && !seen_reserved) {
@@ -301,6 +308,8 @@ void scan_line(std::string_view line, int number, int base, ScanState& state, st
       ++p;
     }
   }
+  state.in_comment = in_comment;
+  state.quote = quote;
 }
 
 int definition_text_start(std::string_view line) {
