@@ -410,51 +410,73 @@ class Checker {
     int line;
   };
 
+  // Lines first to last of a file, read one after another.
+  struct Run {
+    int file;
+    int first;
+    int last;
+  };
+
   // The lines in the order pass 1 reads them, each include followed by the
-  // lines of the file it names.
-  std::vector<Visit> reading_order() const {
-    std::vector<Visit> order;
+  // lines of the file it names, as runs of lines.
+  std::vector<Run> reading_order() const {
+    std::vector<Run> runs;
     std::size_t next_include = 0;
+    auto includes_at = [&](int file, int line) {
+      return next_include < record_.includes.size() && record_.includes[next_include].file == file &&
+             record_.includes[next_include].line == line;
+    };
     auto visit = [&](auto&& self, int file, int depth) -> void {
       const int lines = static_cast<int>(text(file).lines.size());
+      int first = 1;
       for (int line = 1; line <= lines; ++line) {
-        order.push_back({file, line});
-        while (next_include < record_.includes.size() && record_.includes[next_include].file == file &&
-               record_.includes[next_include].line == line) {
+        if (!includes_at(file, line)) continue;
+        runs.push_back({file, first, line});
+        first = line + 1;
+        while (includes_at(file, line)) {
           const face::Include& inc = record_.includes[next_include++];
           if (inc.target_file >= 0 && depth < 100) self(self, inc.target_file, depth + 1);
         }
       }
+      if (first <= lines) runs.push_back({file, first, lines});
     };
     visit(visit, 0, 0);
-    return order;
+    return runs;
   }
 
   void walk() {
-    const std::vector<Visit> order = reading_order();
+    const std::vector<Run> runs = reading_order();
     // Each definition's place: the definitions are recorded in reading order.
-    equ_order_.assign(record_.equs.size(), static_cast<int>(order.size()));
+    int lines = 0;
+    for (const Run& r : runs) lines += r.last - r.first + 1;
+    equ_order_.assign(record_.equs.size(), lines);
     std::size_t next = 0;
-    for (std::size_t i = 0; i < order.size() && next < record_.equs.size(); ++i)
-      while (next < record_.equs.size() && record_.equs[next].file == order[i].file &&
-             record_.equs[next].line == order[i].line)
-        equ_order_[next++] = static_cast<int>(i);
+    int order = 0;
+    for (const Run& r : runs)
+      for (int line = r.first; line <= r.last && next < record_.equs.size(); ++line, ++order)
+        while (next < record_.equs.size() && record_.equs[next].file == r.file && record_.equs[next].line == line)
+          equ_order_[next++] = order;
 
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const Visit& v = order[i];
-      const std::string_view line = raw(v.file, v.line);
-      const face::Tokens& all = file_tokens(v.file);
-      const face::LineTokens& lt = all.lines[static_cast<std::size_t>(v.line - 1)];
-      if (text(v.file).lines[static_cast<std::size_t>(v.line - 1)].split > 0) long_line(v, line);
-      if (lt.definition) {
-        definition_line(v, line, lt.text_column, static_cast<int>(i));
-        continue;  // swallowed: the scanner never sees it
+    order = 0;
+    for (const Run& r : runs) {
+      const face::Text& t = text(r.file);
+      const face::Tokens& all = file_tokens(r.file);
+      const std::vector<bool>& messages = message_lines_[static_cast<std::size_t>(r.file)];
+      const char* const limit = t.bytes.data() + t.bytes.size();
+      for (int n = r.first; n <= r.last; ++n, ++order) {
+        const Visit v{r.file, n};
+        const face::Line& at = t.lines[static_cast<std::size_t>(n - 1)];
+        const std::string_view line(t.bytes.data() + at.start, static_cast<std::size_t>(at.length));
+        const face::LineTokens& lt = all.lines[static_cast<std::size_t>(n - 1)];
+        if (at.split > 0) long_line(v, line);
+        if (lt.definition) {
+          definition_line(v, line, lt.text_column, order);
+          continue;  // swallowed: the scanner never sees it
+        }
+        const bool message = static_cast<std::size_t>(n) < messages.size() && messages[static_cast<std::size_t>(n)];
+        if (!message && is_plain(all, lt, line, limit, order, lt.continued)) continue;
+        statement_line(v, line, tokens_of(v.file, v.line), order, lt.continued);
       }
-      const std::string& bytes = text(v.file).bytes;
-      if (!any_message(v.file, v.line) &&
-          is_plain(all, lt, line, bytes.data() + bytes.size(), static_cast<int>(i), lt.continued))
-        continue;
-      statement_line(v, line, tokens_of(v.file, v.line), static_cast<int>(i), lt.continued);
     }
   }
 
