@@ -675,11 +675,11 @@ json Server::diagnostic_of(const Program& program, const Note& note) const {
 // text is kept from the publication before, by its note's key and the
 // characters its range spans (which the line's text and the encoding
 // decide); what diagnostic_of puts in a diagnostic must come from these
-// alone. The texts written now go to `written`.
+// alone. The texts written now move to `written`.
 std::string Server::diagnostics_message(const std::string& uri, const Program* program,
                                         const std::vector<const Note*>& notes, const std::vector<std::string>& keys,
                                         std::optional<int> version,
-                                        std::unordered_map<std::string, std::string>& written) const {
+                                        std::unordered_map<std::string, std::string>& written) {
   constexpr auto kReplace = json::error_handler_t::replace;
   std::string body = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)";
   const std::string* path = nullptr;
@@ -692,10 +692,10 @@ std::string Server::diagnostics_message(const std::string& uri, const Program* p
                       std::to_string(character_of(line, note.place.at.end, encoding_));
     auto kept = written.find(key);
     if (kept == written.end()) {
-      auto before = diagnostic_texts_.find(key);
-      std::string diagnostic = before != diagnostic_texts_.end() ? before->second
-                                                                 : diagnostic_of(*program, note).dump(-1, ' ', false, kReplace);
-      kept = written.emplace(std::move(key), std::move(diagnostic)).first;
+      if (auto before = diagnostic_texts_.extract(key))  // taken over, key and text, from the publication before
+        kept = written.insert(std::move(before)).position;
+      else
+        kept = written.emplace(std::move(key), diagnostic_of(*program, note).dump(-1, ' ', false, kReplace)).first;
     }
     if (i > 0) body += ',';
     body += kept->second;

@@ -127,7 +127,7 @@ class Server {
   nlohmann::json diagnostic_of(const Program& program, const Note& note) const;
   std::string diagnostics_message(const std::string& uri, const Program* program, const std::vector<const Note*>& notes,
                                   const std::vector<std::string>& keys, std::optional<int> version,
-                                  std::unordered_map<std::string, std::string>& written) const;
+                                  std::unordered_map<std::string, std::string>& written);
 
   // The edge between the protocol's words and the analysis's.
   struct At {
