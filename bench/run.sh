@@ -4,7 +4,8 @@
 # its instructions (callgrind), wall time (hyperfine), peak RSS and
 # instructions per source line, then the language server's latency from an
 # edit of program64k to its diagnostics against the command line's time
-# (tarnel_lsp_latency), then the targets.
+# (tarnel_lsp_latency, a client that declares what a modern editor does and
+# times the requests it makes after each edit apart), then the targets.
 # usage: bench/run.sh          (installs valgrind and hyperfine when missing)
 #        TARNEL=/path/to/tarnel bench/run.sh   measures that binary instead
 set -euo pipefail

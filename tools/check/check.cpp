@@ -301,10 +301,6 @@ class Checker {
     const std::string here = record_.files[static_cast<std::size_t>(file)].name;
     return here + ":" + std::to_string(line);
   }
-  bool any_message(int file, int line) const {
-    const std::vector<bool>& lines = message_lines_[static_cast<std::size_t>(file)];
-    return static_cast<std::size_t>(line) < lines.size() && lines[static_cast<std::size_t>(line)];
-  }
   bool has_message(int file, int line, std::initializer_list<face::Code> codes) const {
     auto it = messages_.find({file, line});
     if (it == messages_.end()) return false;
