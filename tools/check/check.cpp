@@ -145,11 +145,7 @@ class Checker {
   explicit Checker(const face::Result& result) : record_(result.record) {
     tokens_.resize(record_.files.size());
     for (std::size_t i = 0; i < record_.equs.size(); ++i) first_equ_.emplace(record_.equs[i].name, static_cast<int>(i));
-    for (const auto& e : record_.equs) equ_lines_.insert({e.file, e.line});
-    for (std::size_t i = 0; i < record_.labels.size(); ++i) {
-      labels_.emplace(record_.labels[i].name, static_cast<int>(i));
-      labels_by_case_.emplace(lower(record_.labels[i].name), static_cast<int>(i));
-    }
+    for (std::size_t i = 0; i < record_.labels.size(); ++i) labels_.emplace(record_.labels[i].name, static_cast<int>(i));
     for (const auto& d : record_.diagnostics) messages_[{d.file, d.line}].push_back(d.code);
     message_lines_.resize(record_.files.size());
     for (const auto& d : record_.diagnostics) {
@@ -209,9 +205,18 @@ class Checker {
   std::vector<Token> line_tokens_;                  // the line being looked at, its comments left out
   std::unordered_map<std::string, int> first_equ_;  // the first definition of each name
   std::vector<int> equ_order_;                      // each definition's place in the reading order
-  std::set<std::pair<int, int>> equ_lines_;
   std::unordered_map<std::string, int> labels_;          // the first definition of each label
-  std::unordered_map<std::string, int> labels_by_case_;  // by its name in lower case
+  // Each label's first definition by its name in lower case, made when a
+  // name that is no label is first met.
+  std::optional<std::unordered_map<std::string, int>> labels_by_case_;
+  const std::unordered_map<std::string, int>& labels_by_case() {
+    if (!labels_by_case_) {
+      labels_by_case_.emplace();
+      for (std::size_t i = 0; i < record_.labels.size(); ++i)
+        labels_by_case_->emplace(lower(record_.labels[i].name), static_cast<int>(i));
+    }
+    return *labels_by_case_;
+  }
   std::map<std::pair<int, int>, std::vector<face::Code>> messages_;
   std::vector<std::vector<bool>> message_lines_;  // by file and line: a message names the line
   // What a name is to the walk, by its text: a label (its first definition
@@ -718,8 +723,8 @@ class Checker {
       return;
     }
     if (labels_.count(name)) return;
-    auto other_case = labels_by_case_.find(lower(name));
-    if (other_case != labels_by_case_.end()) {
+    auto other_case = labels_by_case().find(lower(name));
+    if (other_case != labels_by_case().end()) {
       const face::Label& l = record_.labels[static_cast<std::size_t>(other_case->second)];
       warn(v.file, v.line, t.column,
            quoted(name) + " is not defined, but " + quoted(l.name) + " is, at " + place(l.file, l.line) +
