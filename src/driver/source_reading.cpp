@@ -447,14 +447,23 @@ std::vector<EquWord> equ_words(std::string_view line) {
 
 bool is_word_char(char c) { return tarnel::is_word_char(c); }
 
+// The bytes that stand for themselves go to the text a run at a time.
 std::string escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  auto plain = [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
+    return u >= 0x20 && u != 0x7F;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = at;
+    while (end < text.size() && plain(text[end])) ++end;
+    out.append(text.data() + at, end - at);
+    if (end == text.size()) break;
+    const char c = text[end];
+    const auto u = static_cast<unsigned char>(c);
+    at = end + 1;
+    if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
       out += "\\r";
