@@ -4,7 +4,8 @@
 # its instructions (callgrind), wall time (hyperfine), peak RSS and
 # instructions per source line, then the language server's latency from an
 # edit of program64k to its diagnostics against the command line's time
-# (tarnel_lsp_latency), then the targets.
+# (tarnel_lsp_latency, a client that declares what a modern editor does and
+# times the requests it makes after each edit apart), then the targets.
 # usage: bench/run.sh          (installs valgrind and hyperfine when missing)
 #        TARNEL=/path/to/tarnel bench/run.sh   measures that binary instead
 set -euo pipefail
@@ -138,7 +139,7 @@ check "stream1m instructions (M)" "$(awk -v i="${ir[stream1m]}" 'BEGIN { printf 
 check "empty source instructions (M)" "$(awk -v i="${ir[empty]}" 'BEGIN { printf "%.2f", i / 1e6 }')" 2
 check "program64k peak RSS (KB)" "${rssk[program64k]}" 4096
 check "stream1m peak RSS (KB)" "${rssk[stream1m]}" 4096
-[[ -n $lsp_ratio ]] && check "program64k edit to diagnostics / command line" "$lsp_ratio" 3
+[[ -n $lsp_ratio ]] && check "program64k edit to diagnostics / command line" "$lsp_ratio" 1.5
 [[ -n $record_ratio ]] && check "program64k recorded run / plain run" "$record_ratio" 1.15
 [[ -n $lint_ratio ]] && check "program64k tarnel-lint / plain run" "$lint_ratio" 1.5
 echo "  peak RSS, stream1m minus program64k (KB): $((rssk[stream1m] - rssk[program64k]))"

@@ -29,6 +29,7 @@ elseif(TARNEL_PGO)
                -DTARNEL_TESTS=OFF -DTARNEL_PORTABLE=${TARNEL_PORTABLE}
                -DTARNEL_PGO_GENERATE=${tarnel_pgo_profile}
     INSTALL_COMMAND ${CMAKE_COMMAND} -DTARNEL=${tarnel_pgo_tree}/tarnel
+                    -DLINT=${tarnel_pgo_tree}/tools/lint/tarnel-lint
                     -DGENERATOR=${tarnel_pgo_tree}/bench/tarnel_benchgen -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples
                     -DRECORD_RUN=${tarnel_pgo_tree}/bench/tarnel_record_run
                     -DPROFILE=${tarnel_pgo_profile} -DWORK=${tarnel_pgo_tree}/training

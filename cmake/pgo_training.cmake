@@ -1,8 +1,9 @@
 # The training run of a profile-guided build: the instrumented tarnel
 # assembles the examples and generated sources (with and without listing),
-# and tarnel_record_run, when given, a few examples with a record; the
-# profile they leave in PROFILE guides the optimised build.
-#   cmake -DTARNEL=... -DGENERATOR=... -DEXAMPLES=... [-DRECORD_RUN=...] -DPROFILE=... -DWORK=... -P pgo_training.cmake
+# tarnel_record_run, when given, a few examples with a record, and
+# tarnel-lint (LINT) checks the generated program, a recorded run with its
+# tokens; the profile they leave in PROFILE guides the optimised build.
+#   cmake -DTARNEL=... -DLINT=... -DGENERATOR=... -DEXAMPLES=... [-DRECORD_RUN=...] -DPROFILE=... -DWORK=... -P pgo_training.cmake
 file(REMOVE_RECURSE ${PROFILE} ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB sources ${EXAMPLES}/*.a51 ${EXAMPLES}/*.inc)
@@ -29,4 +30,12 @@ if(RECORD_RUN AND EXISTS "${RECORD_RUN}")
       message(FATAL_ERROR "training run 'tarnel_record_run ${run}' ended with status ${status}")
     endif()
   endforeach()
+endif()
+
+# tarnel-lint: its warnings give status 0, its errors 1.
+if(LINT)
+  execute_process(COMMAND ${LINT} program.a51 WORKING_DIRECTORY ${WORK} OUTPUT_QUIET RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 AND NOT status EQUAL 1)
+    message(FATAL_ERROR "training run 'tarnel-lint program.a51' ended with status ${status}")
+  endif()
 endif()

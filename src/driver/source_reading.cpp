@@ -19,27 +19,28 @@
 #include "base/messages.h"
 #include "input/char_class.h"
 #include "input/equ.h"
+#include "lexer/reserved.h"
 
 namespace tarnel::face {
 namespace {
 
 // What each byte is to the tokenizer, one table for the loops over a line.
-enum CharClass : unsigned char { kOther = 0, kBlank = 1, kLetter = 2, kDigit = 4, kUnderscore = 8 };
+// kHexDigit is a bit of its own, beside a digit's or a letter's class.
+enum CharClass : unsigned char { kOther = 0, kBlank = 1, kLetter = 2, kDigit = 4, kUnderscore = 8, kHexDigit = 16 };
 constexpr auto kClass = [] {
   std::array<unsigned char, 256> table{};
   for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = kLetter;
   for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = kLetter;
   for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = kDigit;
+  for (const char* c = "0123456789abcdefABCDEF"; *c; ++c) table[static_cast<unsigned char>(*c)] |= kHexDigit;
   table['_'] = kUnderscore;
   table[' '] = table['\t'] = table['\r'] = kBlank;
   return table;
 }();
-inline unsigned char class_of(char c) { return kClass[static_cast<unsigned char>(c)]; }
+inline unsigned char class_of(char c) { return kClass[static_cast<unsigned char>(c)] & ~kHexDigit; }
+inline bool is_hex_digit(char c) { return (kClass[static_cast<unsigned char>(c)] & kHexDigit) != 0; }
 
-bool is_letter(char c) { return class_of(c) == kLetter; }
-bool is_digit(char c) { return class_of(c) == kDigit; }
 bool is_name_char(char c) { return (class_of(c) & (kLetter | kDigit | kUnderscore)) != 0; }
-bool is_letter_or_digit(char c) { return (class_of(c) & (kLetter | kDigit)) != 0; }
 
 // The texts of the message table, by code (the rows of the table, in order).
 struct CodeRow {
@@ -228,99 +229,114 @@ Text text_of(std::string bytes) {
 // ---------------------------------------------------------------------------
 // Tokens.
 
+// True when the name of `n` bytes at `name` (letters, digits and '_', the
+// line's bytes ending at `end`) is a reserved word in any letter case: for
+// such bytes the index's key alone tells (find_word also takes other text).
+namespace {
+bool is_reserved_name(const char* name, std::size_t n, const char* end) {
+  if (n > kLongestWord) return false;
+  if (end - name >= 8) return find_reserved(name, n) != nullptr;
+  char padded[8] = {};  // the index reads eight bytes
+  for (std::size_t k = 0; k < n; ++k) padded[k] = name[k];
+  return find_reserved(padded, n) != nullptr;
+}
+}  // namespace
+
+// The loops go over the line by pointer, with one look at the byte table
+// per byte; the scan to a block comment's end or a string's quote is a
+// memchr. The state is kept in locals while the line is read: a token's
+// store may alias anything, so a member would be read again after each.
 void scan_line(std::string_view line, int number, int base, ScanState& state, std::vector<Token>& out) {
-  const int n = static_cast<int>(line.size());
+  const char* const first = line.data();
+  const char* const end = first + line.size();
+  const char* p = first;
+  bool in_comment = state.in_comment;
+  char quote = state.quote;
   bool seen_reserved = false;
-  auto at = [&](int i) { return i < n ? line[static_cast<std::size_t>(i)] : '\0'; };
-  auto push = [&](TokenKind kind, int from, int to, int text_from, int text_to) {
-    out.push_back({kind, number, base + from + 1, to - from, base + text_from + 1, text_to - text_from});
+  auto push = [&](TokenKind kind, const char* from, const char* to, const char* text_from, const char* text_to) {
+    out.push_back({kind, number, base + static_cast<int>(from - first) + 1, static_cast<int>(to - from),
+                   base + static_cast<int>(text_from - first) + 1, static_cast<int>(text_to - text_from)});
   };
-  int i = 0;
-  while (i < n) {
-    if (state.in_comment) {
-      const int start = i;
-      while (i < n && line[static_cast<std::size_t>(i)] != '}') ++i;
-      if (i == n) {
-        push(TokenKind::comment, start, i, start, i);
-        break;
-      }
-      ++i;
-      push(TokenKind::comment, start, i, start, i);
-      state.in_comment = false;
-      seen_reserved = false;
-      continue;
+  auto find = [&](const char* from, char c) {
+    const void* at = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return at ? static_cast<const char*>(at) : end;
+  };
+  if (in_comment && p < end) {  // the block comment goes on from the line before
+    const char* start = p;
+    p = find(p, '}');
+    if (p < end) ++p, in_comment = false;
+    push(TokenKind::comment, start, p, start, p);
+  } else if (quote && p < end) {  // so does the string
+    const char* start = p;
+    p = find(p, quote);
+    if (p < end) {
+      push(TokenKind::string, start, p + 1, start, p);
+      ++p;
+      quote = 0;
+    } else {
+      push(TokenKind::string, start, p, start, p);
     }
-    if (state.quote) {
-      const int start = i;
-      while (i < n && line[static_cast<std::size_t>(i)] != state.quote) ++i;
-      if (i == n) {  // the string goes on on the next line
-        push(TokenKind::string, start, i, start, i);
-        break;
-      }
-      push(TokenKind::string, start, i + 1, start, i);
-      ++i;
-      state.quote = 0;
-      continue;
-    }
-    const char c = line[static_cast<std::size_t>(i)];
-    if (class_of(c) == kBlank) {
-      ++i;
-      while (i < n && class_of(line[static_cast<std::size_t>(i)]) == kBlank) ++i;
-    } else if (c == ';' || (c == '/' && at(i + 1) == '/')) {
-      push(TokenKind::comment, i, n, i, n);
-      break;
-    } else if (c == '{') {
-      state.in_comment = true;
-      const int start = i++;
-      while (i < n && line[static_cast<std::size_t>(i)] != '}') ++i;
-      if (i < n) {
-        ++i;
-        state.in_comment = false;
-        seen_reserved = false;
-      }
-      push(TokenKind::comment, start, i, start, i);
-    } else if (c == '"' || c == '\'') {
-      const int open = i++;
-      const int start = i;
-      while (i < n && line[static_cast<std::size_t>(i)] != c) ++i;
-      if (i < n) {
-        push(TokenKind::string, open, i + 1, start, i);
-        ++i;
-      } else {
-        state.quote = c;
-        push(TokenKind::string, open, i, start, i);
-      }
-    } else if (is_letter(c) || c == '_') {
-      const int start = i;
-      while (i < n && is_name_char(line[static_cast<std::size_t>(i)])) ++i;
-      push(TokenKind::name, start, i, start, i);
-      if (!seen_reserved && find_word(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start))))
-        seen_reserved = true;
-    } else if (is_digit(c)) {
+  }
+  while (p < end) {
+    const char c = *p;
+    const unsigned char cls = class_of(c);
+    if (cls & (kLetter | kUnderscore)) {
+      const char* start = p++;
+      while (p < end && (class_of(*p) & (kLetter | kDigit | kUnderscore))) ++p;
+      push(TokenKind::name, start, p, start, p);
+      if (!seen_reserved) seen_reserved = is_reserved_name(start, static_cast<std::size_t>(p - start), end);
+    } else if (cls == kBlank) {
+      ++p;
+      while (p < end && class_of(*p) == kBlank) ++p;
+    } else if (cls == kDigit) {
       // "0x" and hexadecimal digits, or hexadecimal digits and a suffix h
       // or o as the scanner takes them; what follows starts the next token
       // (12x is 12 and x, 0X1F is 0 and X1F).
-      const int start = i;
-      auto hex_digit = [&](int k) { return std::isxdigit(static_cast<unsigned char>(at(k))) != 0; };
-      const bool prefixed = c == '0' && at(i + 1) == 'x';
-      if (prefixed) i += 2;
-      while (hex_digit(i)) ++i;
-      const int suffix = std::tolower(static_cast<unsigned char>(at(i)));
-      if (!prefixed && (suffix == 'h' || suffix == 'o')) ++i;
-      push(TokenKind::number, start, i, start, i);
+      const char* start = p;
+      const bool prefixed = c == '0' && p + 1 < end && p[1] == 'x';
+      if (prefixed) p += 2;
+      while (p < end && is_hex_digit(*p)) ++p;
+      if (!prefixed && p < end && (*p == 'h' || *p == 'H' || *p == 'o' || *p == 'O')) ++p;
+      push(TokenKind::number, start, p, start, p);
+    } else if (c == ';' || (c == '/' && p + 1 < end && p[1] == '/')) {
+      push(TokenKind::comment, p, end, p, end);
+      break;
+    } else if (c == '{') {
+      const char* start = p++;
+      p = find(p, '}');
+      if (p < end) {
+        ++p;
+        seen_reserved = false;
+      } else {
+        in_comment = true;
+      }
+      push(TokenKind::comment, start, p, start, p);
+    } else if (c == '"' || c == '\'') {
+      const char* open = p++;
+      const char* start = p;
+      p = find(p, c);
+      if (p < end) {
+        push(TokenKind::string, open, p + 1, start, p);
+        ++p;
+      } else {
+        quote = c;
+        push(TokenKind::string, open, p, start, p);
+      }
     } else if (c == '.' && !seen_reserved) {
-      const int start = i++;
-      while (i < n && is_letter_or_digit(line[static_cast<std::size_t>(i)])) ++i;
-      push(TokenKind::directive, start, i, start, i);
-    } else if ((c == '<' || c == '>') && at(i + 1) == c) {
-      push(TokenKind::punct, i, i + 2, i, i + 2);
-      i += 2;
+      const char* start = p++;
+      while (p < end && (class_of(*p) & (kLetter | kDigit))) ++p;
+      push(TokenKind::directive, start, p, start, p);
+    } else if ((c == '<' || c == '>') && p + 1 < end && p[1] == c) {
+      push(TokenKind::punct, p, p + 2, p, p + 2);
+      p += 2;
       seen_reserved = true;
     } else {
-      push(TokenKind::punct, i, i + 1, i, i + 1);
-      ++i;
+      push(TokenKind::punct, p, p + 1, p, p + 1);
+      ++p;
     }
   }
+  state.in_comment = in_comment;
+  state.quote = quote;
 }
 
 int definition_text_start(std::string_view line) {
@@ -458,14 +474,23 @@ std::vector<EquWord> equ_words(std::string_view line) {
 
 bool is_word_char(char c) { return tarnel::is_word_char(c); }
 
+// The bytes that stand for themselves go to the text a run at a time.
 std::string escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  auto plain = [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
+    return u >= 0x20 && u != 0x7F;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = at;
+    while (end < text.size() && plain(text[end])) ++end;
+    out.append(text.data() + at, end - at);
+    if (end == text.size()) break;
+    const char c = text[end];
+    const auto u = static_cast<unsigned char>(c);
+    at = end + 1;
+    if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
       out += "\\r";

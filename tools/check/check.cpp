@@ -3,8 +3,10 @@
 #include "check/check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -127,16 +129,28 @@ class Checker {
   explicit Checker(const face::Result& result) : record_(result.record) {
     tokens_.resize(record_.files.size());
     for (std::size_t i = 0; i < record_.equs.size(); ++i) first_equ_.emplace(record_.equs[i].name, static_cast<int>(i));
-    for (const auto& e : record_.equs) equ_lines_.insert({e.file, e.line});
-    for (std::size_t i = 0; i < record_.labels.size(); ++i) {
-      labels_.emplace(record_.labels[i].name, static_cast<int>(i));
-      labels_by_case_.emplace(lower(record_.labels[i].name), static_cast<int>(i));
-    }
+    for (std::size_t i = 0; i < record_.labels.size(); ++i) labels_.emplace(record_.labels[i].name, static_cast<int>(i));
     for (const auto& d : record_.diagnostics) messages_[{d.file, d.line}].push_back(d.code);
+    message_lines_.resize(record_.files.size());
+    for (const auto& d : record_.diagnostics) {
+      if (d.file < 0 || d.file >= static_cast<int>(message_lines_.size()) || d.line < 0) continue;
+      std::vector<bool>& lines = message_lines_[static_cast<std::size_t>(d.file)];
+      if (lines.size() <= static_cast<std::size_t>(d.line)) lines.resize(static_cast<std::size_t>(d.line) + 1);
+      lines[static_cast<std::size_t>(d.line)] = true;
+    }
     for (const auto& l : record_.labels)
       if (l.kind == face::LabelKind::ds) ++ds_labels_, ds_lengths_ |= std::uint64_t{1} << std::min<std::size_t>(l.name.size(), 63);
     for (const auto& e : record_.equs) has_operator_.push_back(e.text.find_first_of("+-|&*/%^<>~") != std::string::npos);
+    for (const auto& [name, index] : labels_)
+      names_[name].kind |= record_.labels[static_cast<std::size_t>(index)].kind == face::LabelKind::ds ? kDsLabel : kLabel;
+    for (const auto& [name, index] : first_equ_) {
+      names_[name].kind |= kEquName;
+      names_[name].equ = index;
+    }
   }
+
+  /// Each file's tokens that the walk read, by the record's file index.
+  std::vector<std::optional<face::Tokens>> take_tokens() { return std::move(tokens_); }
 
   std::vector<Finding> run() {
     errors();
@@ -176,10 +190,33 @@ class Checker {
   std::vector<Token> line_tokens_;                  // the line being looked at, its comments left out
   std::unordered_map<std::string, int> first_equ_;  // the first definition of each name
   std::vector<int> equ_order_;                      // each definition's place in the reading order
-  std::set<std::pair<int, int>> equ_lines_;
   std::unordered_map<std::string, int> labels_;          // the first definition of each label
-  std::unordered_map<std::string, int> labels_by_case_;  // by its name in lower case
+  // Each label's first definition by its name in lower case, made when a
+  // name that is no label is first met.
+  std::optional<std::unordered_map<std::string, int>> labels_by_case_;
+  const std::unordered_map<std::string, int>& labels_by_case() {
+    if (!labels_by_case_) {
+      labels_by_case_.emplace();
+      for (std::size_t i = 0; i < record_.labels.size(); ++i)
+        labels_by_case_->emplace(lower(record_.labels[i].name), static_cast<int>(i));
+    }
+    return *labels_by_case_;
+  }
   std::map<std::pair<int, int>, std::vector<face::Code>> messages_;
+  std::vector<std::vector<bool>> message_lines_;  // by file and line: a message names the line
+  // What a name is to the walk, by its text: a label (its first definition
+  // by DS or not), an EQU name; and a cache of the names met, by their bytes.
+  enum : std::uint8_t { kLabel = 1, kDsLabel = 2, kEquName = 4, kReserved = 8, kKnown = 0x80 };
+  struct SeenName {
+    std::string_view word;
+    std::uint64_t head = 0, tail = 0;  // its bytes, packed (name_kind)
+    std::uint8_t kind = 0;  // 0: an empty slot
+    int equ = -1;           // an EQU name's first definition
+  };
+  std::unordered_map<std::string_view, SeenName> names_;
+  std::vector<SeenName> seen_ = std::vector<SeenName>(4096);
+  std::size_t seen_count_ = 0;
+  SeenName lone_;
   int ds_labels_ = 0;               // how many labels DS defines
   std::uint64_t ds_lengths_ = 0;    // bit n: one of them is n characters long (63: longer)
   std::vector<bool> has_operator_;  // by EQU: its text holds an operator
@@ -469,48 +506,168 @@ class Checker {
     int line;
   };
 
+  // Lines first to last of a file, read one after another.
+  struct Run {
+    int file;
+    int first;
+    int last;
+  };
+
   // The lines in the order pass 1 reads them, each include followed by the
-  // lines of the file it names.
-  std::vector<Visit> reading_order() const {
-    std::vector<Visit> order;
+  // lines of the file it names, as runs of lines.
+  std::vector<Run> reading_order() const {
+    std::vector<Run> runs;
     std::size_t next_include = 0;
+    auto includes_at = [&](int file, int line) {
+      return next_include < record_.includes.size() && record_.includes[next_include].file == file &&
+             record_.includes[next_include].line == line;
+    };
     auto visit = [&](auto&& self, int file, int depth) -> void {
       const int lines = static_cast<int>(text(file).lines.size());
+      int first = 1;
       for (int line = 1; line <= lines; ++line) {
-        order.push_back({file, line});
-        while (next_include < record_.includes.size() && record_.includes[next_include].file == file &&
-               record_.includes[next_include].line == line) {
+        if (!includes_at(file, line)) continue;
+        runs.push_back({file, first, line});
+        first = line + 1;
+        while (includes_at(file, line)) {
           const face::Include& inc = record_.includes[next_include++];
           if (inc.target_file >= 0 && depth < 100) self(self, inc.target_file, depth + 1);
         }
       }
+      if (first <= lines) runs.push_back({file, first, lines});
     };
     visit(visit, 0, 0);
-    return order;
+    return runs;
   }
 
   void walk() {
-    const std::vector<Visit> order = reading_order();
+    const std::vector<Run> runs = reading_order();
     // Each definition's place: the definitions are recorded in reading order.
-    equ_order_.assign(record_.equs.size(), static_cast<int>(order.size()));
+    int lines = 0;
+    for (const Run& r : runs) lines += r.last - r.first + 1;
+    equ_order_.assign(record_.equs.size(), lines);
     std::size_t next = 0;
-    for (std::size_t i = 0; i < order.size() && next < record_.equs.size(); ++i)
-      while (next < record_.equs.size() && record_.equs[next].file == order[i].file &&
-             record_.equs[next].line == order[i].line)
-        equ_order_[next++] = static_cast<int>(i);
+    int order = 0;
+    for (const Run& r : runs)
+      for (int line = r.first; line <= r.last && next < record_.equs.size(); ++line, ++order)
+        while (next < record_.equs.size() && record_.equs[next].file == r.file && record_.equs[next].line == line)
+          equ_order_[next++] = order;
 
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const Visit& v = order[i];
-      const std::string_view line = raw(v.file, v.line);
-      const face::Tokens& all = file_tokens(v.file);
-      const face::LineTokens& lt = all.lines[static_cast<std::size_t>(v.line - 1)];
-      if (text(v.file).lines[static_cast<std::size_t>(v.line - 1)].split > 0) long_line(v, line);
-      if (lt.definition) {
-        definition_line(v, line, lt.text_column, static_cast<int>(i));
-        continue;  // swallowed: the scanner never sees it
+    order = 0;
+    for (const Run& r : runs) {
+      const face::Text& t = text(r.file);
+      const face::Tokens& all = file_tokens(r.file);
+      const std::vector<bool>& messages = message_lines_[static_cast<std::size_t>(r.file)];
+      const char* const limit = t.bytes.data() + t.bytes.size();
+      for (int n = r.first; n <= r.last; ++n, ++order) {
+        const Visit v{r.file, n};
+        const face::Line& at = t.lines[static_cast<std::size_t>(n - 1)];
+        const std::string_view line(t.bytes.data() + at.start, static_cast<std::size_t>(at.length));
+        const face::LineTokens& lt = all.lines[static_cast<std::size_t>(n - 1)];
+        if (at.split > 0) long_line(v, line);
+        if (lt.definition) {
+          definition_line(v, line, lt.text_column, order);
+          continue;  // swallowed: the scanner never sees it
+        }
+        const bool message = static_cast<std::size_t>(n) < messages.size() && messages[static_cast<std::size_t>(n)];
+        if (!message && is_plain(all, lt, line, limit, order, lt.continued)) continue;
+        statement_line(v, line, tokens_of(v.file, v.line), order, lt.continued);
       }
-      statement_line(v, line, tokens_of(v.file, v.line), static_cast<int>(i), lt.continued);
     }
+  }
+
+  // What the name `word` is: a reserved word, a label, an EQU name (and
+  // which), as names_ tells; the names met are kept in a table of their own.
+  // `limit`: the end of the bytes `word` stands in, up to which eight bytes
+  // may be read at once.
+  const SeenName& name_kind(std::string_view word, const char* limit) {
+    // The first 8 bytes and the last 8, packed: for a name of at most 16
+    // bytes, equal packs are the same name.
+    std::uint64_t head = 0, tail = 0;
+    const std::size_t n = word.size();
+    if (n >= 8) {
+      std::memcpy(&head, word.data(), 8);
+      std::memcpy(&tail, word.data() + n - 8, 8);
+    } else if (limit - word.data() >= 8) {
+      std::memcpy(&head, word.data(), 8);
+      head &= ~std::uint64_t{0} >> (64 - 8 * n);  // the bytes of the word alone (n is at least 1)
+      if constexpr (std::endian::native == std::endian::big) head = __builtin_bswap64(head) >> (64 - 8 * n);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) head |= std::uint64_t{static_cast<unsigned char>(word[k])} << (8 * k);
+    }
+    const std::size_t mask = seen_.size() - 1;
+    for (std::size_t at = ((head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull) >> 52;; at = (at + 1) & mask) {
+      SeenName& slot = seen_[at];
+      if (slot.kind == 0) {
+        if (++seen_count_ * 2 > seen_.size()) break;  // the table is half full: look it up alone
+        slot = classified(word);
+        slot.head = head, slot.tail = tail;
+        return slot;
+      }
+      if (slot.head == head && slot.tail == tail && slot.word.size() == n &&
+          (n <= 16 || std::memcmp(slot.word.data(), word.data(), n) == 0))
+        return slot;
+    }
+    lone_ = classified(word);
+    return lone_;
+  }
+  SeenName classified(std::string_view word) const {
+    SeenName name{word, 0, 0, kKnown, -1};
+    if (face::find_word(word)) {
+      name.kind |= kReserved;
+    } else if (auto it = names_.find(word); it != names_.end()) {
+      name.kind |= it->second.kind;
+      name.equ = it->second.equ;
+    }
+    return name;
+  }
+
+  // True when a statement line that no message names can give no warning:
+  // it holds no string, no number past 16 bits, no EQU name but those
+  // defined above `order` whose text holds no operator, no DS label as the
+  // target of a jump, and no name that stands after the statement's first
+  // word and is neither a reserved word nor a label. Every other warning of
+  // a statement line needs a message on it. `continued`: the line starts
+  // inside a string or a block comment, so every name on it is an operand.
+  bool is_plain(const face::Tokens& all, const face::LineTokens& lt, std::string_view line, const char* limit, int order,
+                bool continued) {
+    const face::Token* const end = all.tokens.data() + lt.first + lt.count;
+    auto next_code = [&](const face::Token* k) {
+      while (k < end && k->kind == face::TokenKind::comment) ++k;
+      return k;
+    };
+    auto is_colon = [&](const face::Token* k) {
+      return k < end && k->kind == face::TokenKind::punct && k->length == 1 &&
+             line[static_cast<std::size_t>(k->column - 1)] == ':';
+    };
+    int code = 0;                   // the place of the token among those that are no comment
+    int head = continued ? -1 : 0;  // the place of the statement's first token after a "label:"
+    std::string_view head_word;     // that token, when it is a name
+    for (const face::Token* t = next_code(all.tokens.data() + lt.first); t < end; t = next_code(t + 1), ++code) {
+      const std::string_view text =
+          line.substr(static_cast<std::size_t>(t->text_column - 1), static_cast<std::size_t>(t->text_length));
+      if (t->kind == face::TokenKind::string) return false;
+      if (t->kind == face::TokenKind::number && t->text_length >= 5) {
+        const std::optional<Literal> l = read_literal(text);
+        if (l && !l->reported && l->value > 0xFFFF) return false;  // wide_literal's warning
+      }
+      if (t->kind != face::TokenKind::name) continue;
+      if (code == 0 && !continued && is_colon(next_code(t + 1))) head = 2;
+      if (code == head) head_word = text;
+      const SeenName& name = name_kind(text, limit);
+      if (name.kind & kReserved) continue;
+      if (name.kind & kEquName) {
+        // In place of the name: a text without an operator, defined above.
+        const auto index = static_cast<std::size_t>(name.equ);
+        if (has_operator_[index] || equ_order_[index] >= order) return false;
+        continue;
+      }
+      const face::Token* after = next_code(t + 1);
+      if ((name.kind & kDsLabel) && !continued && after == end && is_jump(head_word)) return false;
+      if (text[0] == '_' || code <= head || (name.kind & (kLabel | kDsLabel)) || is_colon(after)) continue;
+      return false;
+    }
+    return true;
   }
 
   // The first definition of `name` when it replaces words on a line read at
@@ -673,8 +830,8 @@ class Checker {
       return;
     }
     if (labels_.count(name)) return;
-    auto other_case = labels_by_case_.find(lower(name));
-    if (other_case != labels_by_case_.end()) {
+    auto other_case = labels_by_case().find(lower(name));
+    if (other_case != labels_by_case().end()) {
       const face::Label& l = record_.labels[static_cast<std::size_t>(other_case->second)];
       warn(v.file, v.line, t.column,
            quoted(name) + " is not defined, but " + quoted(l.name) + " is, at " + place(l.file, l.line) +
@@ -804,17 +961,22 @@ class Checker {
     return code;
   }
 
-  void jump_to_data(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
+  // A jump or call mnemonic, in any letter case.
+  static bool is_jump(std::string_view mnemonic) {
     static constexpr std::uint64_t kJumps[] = {
         packed("ajmp"), packed("ljmp"), packed("sjmp"), packed("jmp"), packed("acall"), packed("lcall"),
         packed("call"), packed("jz"),   packed("jnz"),  packed("jc"),  packed("jnc"),   packed("jb"),
         packed("jnb"),  packed("jbc"),  packed("cjne"), packed("djnz")};
+    if (mnemonic.size() < 2 || mnemonic.size() > 5) return false;
+    return std::find(std::begin(kJumps), std::end(kJumps), packed(mnemonic)) != std::end(kJumps);
+  }
+
+  void jump_to_data(const Visit& v, const std::vector<Token>& tokens, std::size_t head) {
     if (ds_labels_ == 0 || head + 1 >= tokens.size() || tokens[head].kind != Token::word ||
         tokens.back().kind != Token::word || !(ds_lengths_ >> std::min<std::size_t>(tokens.back().text.size(), 63) & 1))
       return;
     const std::string_view mnemonic = tokens[head].text;
-    if (mnemonic.size() < 2 || mnemonic.size() > 5) return;
-    if (std::find(std::begin(kJumps), std::end(kJumps), packed(mnemonic)) == std::end(kJumps)) return;
+    if (!is_jump(mnemonic)) return;
     const Token& target = tokens.back();
     const Token& before = tokens[tokens.size() - 2];
     if (target.kind != Token::word || (tokens.size() - 1 != head + 1 && before.text != ",")) return;
@@ -1191,6 +1353,14 @@ class Checker {
 }  // namespace
 
 std::vector<Finding> check(const face::Result& result) { return Checker(result).run(); }
+
+Checked check_keeping_tokens(const face::Result& result) {
+  Checker checker(result);
+  Checked checked;
+  checked.findings = checker.run();
+  checked.tokens = checker.take_tokens();
+  return checked;
+}
 
 std::vector<Finding> check(const face::Result& result, const face::Sources& sources) {
   // The texts as `sources` holds them now, which may differ from the run's.

@@ -4,6 +4,7 @@
 // server share it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,14 @@ struct Finding {
 /// once. They come from the record alone (its texts, tokens and message
 /// codes), never from the disk.
 std::vector<Finding> check(const face::Result& result);
+/// The findings and the tokens the checker read to find them: each file's
+/// as face::tokens gives it, by the record's file index (none for a file it
+/// did not look at), for a tool that answers from the same reading.
+struct Checked {
+  std::vector<Finding> findings;
+  std::vector<std::optional<face::Tokens>> tokens;
+};
+Checked check_keeping_tokens(const face::Result& result);
 /// The same with the texts of the record's files read from `sources` as
 /// they are now, rather than those the run read.
 std::vector<Finding> check(const face::Result& result, const face::Sources& sources);

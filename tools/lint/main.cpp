@@ -57,7 +57,8 @@ std::string located(const std::string& name, const Finding& finding) {
 bool print(const std::vector<std::string>& lines, const std::vector<Finding>& findings, const Settings& settings) {
   bool failed = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::printf("%s\n", lines[i].c_str());
+    std::fputs(lines[i].c_str(), stdout);  // a line holds no NUL: its control characters are escaped
+    std::fputc('\n', stdout);
     if (findings[i].severity == Severity::error || settings.werror) failed = true;
   }
   return failed;

@@ -63,7 +63,8 @@ std::vector<Stretch> find_equ_words(const FileText& text, std::string_view word)
 
 }  // namespace
 
-Program::Program(std::string main, face::Result result, std::vector<check::Finding> findings)
+Program::Program(std::string main, face::Result result, std::vector<check::Finding> findings,
+                 std::vector<std::optional<face::Tokens>> tokens)
     : result_(std::move(result)), findings_(std::move(findings)) {
   const auto& texts = result_.record.texts;
   for (std::size_t i = 0; i < result_.record.files.size(); ++i) {
@@ -81,6 +82,9 @@ Program::Program(std::string main, face::Result result, std::vector<check::Findi
     }
     record_files_.push_back(index);
   }
+  for (File& f : files_)
+    if (f.record_file >= 0 && static_cast<std::size_t>(f.record_file) < tokens.size())
+      f.tokens = std::move(tokens[static_cast<std::size_t>(f.record_file)]);
   if (files_.empty()) {  // the main file could not be opened: its notes still go to it
     files_.push_back({main, main, -1, std::nullopt, std::nullopt});
     paths_.push_back(main);

@@ -116,8 +116,11 @@ class Program {
  public:
   /// `main`: the path of the main file; `result`: the run, whose record
   /// holds the raw text of each file it read; `findings`: the checker's
-  /// findings on the run.
-  Program(std::string main, face::Result result, std::vector<check::Finding> findings);
+  /// findings on the run; `tokens`: the tokens the checker read, by the
+  /// record's file index (face::tokens of each, none for a file it did not
+  /// read), kept so that no file is read for its tokens twice.
+  Program(std::string main, face::Result result, std::vector<check::Finding> findings,
+          std::vector<std::optional<face::Tokens>> tokens = {});
 
   const face::Result& result() const { return result_; }
   /// The files of the run, each path once, the main file first.

@@ -629,8 +629,9 @@ Server::Run Server::run(const std::string& main) {
   ran.sources.disk = options_.disk;
   ran.sources.regular_only = true;
   face::Request request = face::request_for(file_name_of(main));
-  request.sources = ran.sources;
+  request.sources = std::move(ran.sources);  // lent to the run, not copied: the open texts may be large
   ran.result = face::assemble(request);
+  ran.sources = std::move(request.sources);
   ++work_count_.runs;
   for (const face::File& file : ran.result.record.files)
     if (const Document* document = documents_.by_path(file.path)) ran.edits.emplace(file.path, document->edit);
@@ -670,11 +671,12 @@ bool Server::reads_disk(const Document& document) {
 // The checker and the analysis read the texts the run read, which its
 // record holds.
 Server::Analysis Server::analysis_of(const std::string& main, Run ran) {
-  std::vector<check::Finding> findings = check::check(ran.result);
+  check::Checked checked = check::check_keeping_tokens(ran.result);
   Analysis analysis;
   for (const face::Include& include : ran.result.record.includes)
     if (include.target_file < 0) analysis.missing.insert(face::resolve(ran.sources, include.target));
-  analysis.program = std::make_shared<const Program>(main, std::move(ran.result), std::move(findings));
+  analysis.program = std::make_shared<const Program>(main, std::move(ran.result), std::move(checked.findings),
+                                                     std::move(checked.tokens));
   analysis.edits = std::move(ran.edits);
   analysis.stale = false;
   for (const std::string& path : analysis.program->paths()) fresh_.insert(uri_of(path));
@@ -743,31 +745,41 @@ void Server::publish() {
       given[uri] = &file.given.back();
     }
     all.push_back(program.notes());
-    for (const Note& note : all.back())
-      if (auto it = given.find(uri_of(note.place.path)); it != given.end()) it->second->notes.push_back(&note);
+    // The notes come file by file: each file is looked up once for a run of them.
+    const std::string* last_path = nullptr;
+    Given* target = nullptr;
+    for (const Note& note : all.back()) {
+      if (!last_path || *last_path != note.place.path) {
+        last_path = &note.place.path;
+        auto it = given.find(uri_of(*last_path));
+        target = it != given.end() ? it->second : nullptr;
+      }
+      if (target) target->notes.push_back(&note);
+    }
   }
   std::set<std::string> waiting;
+  std::unordered_map<std::string, std::string> written;  // the diagnostics written out now, by key
   for (auto& [uri, file] : now) {
     if (file.waits) {
       if (fresh_.count(uri)) waiting.insert(uri);
       continue;
     }
     const std::vector<Merged> notes = merge_notes(file.given);
-    std::string signature;
-    for (const Merged& m : notes) signature.append(m.signature).append(m.programs).append("\n");
+    std::string signature;  // the notes, written out to be compared
     auto last = published_.find(uri);
-    if (last != published_.end() && last->second == signature && !fresh_.count(uri)) continue;
-    json diagnostics = json::array();
+    std::vector<std::string> keys;
+    keys.reserve(notes.size());
     for (const Merged& m : notes) {
-      json diagnostic = diagnostic_of(*m.program, *m.note);
-      if (!m.programs.empty()) diagnostic["message"] = m.note->message + " " + m.programs;
-      diagnostics.push_back(std::move(diagnostic));
+      keys.push_back(diagnostic_key(m));
+      signature.append(keys.back()).append("\n");
     }
-    json params = {{"uri", uri}, {"diagnostics", std::move(diagnostics)}};
-    if (const Document* document = documents_.by_uri(uri)) params["version"] = document->version;
-    notify("textDocument/publishDiagnostics", std::move(params));
+    if (last != published_.end() && last->second == signature && !fresh_.count(uri)) continue;
+    std::optional<int> version;
+    if (const Document* document = documents_.by_uri(uri)) version = document->version;
+    send_(diagnostics_message(uri, notes, keys, version, written));
     published_[uri] = std::move(signature);
   }
+  diagnostic_texts_ = std::move(written);
   for (auto it = published_.begin(); it != published_.end();) {
     if (now.count(it->first)) {
       ++it;
@@ -778,6 +790,67 @@ void Server::publish() {
     it = published_.erase(it);
   }
   fresh_ = std::move(waiting);
+}
+
+// The publishDiagnostics notification of `notes`, written out as notify
+// writes it. An edit changes few of a file's diagnostics, so each one's
+// text is kept from the publication before, by its note's key and the
+// characters its range spans (which the line's text and the encoding
+// decide); what diagnostic_of puts in a diagnostic must come from these
+// alone. The texts written now move to `written`.
+// A note written out with all that its diagnostic is made of: its place,
+// severity and message, the programs named beside it, the characters its
+// range spans (which the line's text and the encoding decide), its code and
+// its related places.
+std::string Server::diagnostic_key(const Merged& merged) const {
+  const Program& program = *merged.program;
+  const Note& note = *merged.note;
+  const auto place_key = [&](const Place& place) {
+    return place.path + ":" + std::to_string(place.at.line) + ":" +
+           std::to_string(character_at(program, place.path, place.at.line, place.at.begin)) + "-" +
+           std::to_string(character_at(program, place.path, place.at.line, place.at.end));
+  };
+  std::string key = merged.signature;
+  key.append("|").append(merged.programs).append("|").append(place_key(note.place));
+  const auto& findings = program.findings();
+  if (note.finding >= 0 && note.finding < static_cast<int>(findings.size())) {
+    key.append("|").append(code_name(findings[static_cast<std::size_t>(note.finding)].code));
+    if (related_information_)
+      for (const Related& r : related(program, note)) key.append("|").append(place_key(r.place)).append(r.message);
+  }
+  return key;
+}
+
+// The publishDiagnostics notification of `notes`, written out as notify
+// writes it. An edit changes few of a file's diagnostics, so each one's
+// text is kept from the publication before, by its key (diagnostic_key:
+// whatever diagnostic_of and the programs' names put in a diagnostic must
+// be in the key). The texts written now move to `written`.
+std::string Server::diagnostics_message(const std::string& uri, const std::vector<Merged>& notes,
+                                        const std::vector<std::string>& keys, std::optional<int> version,
+                                        std::unordered_map<std::string, std::string>& written) {
+  constexpr auto kReplace = json::error_handler_t::replace;
+  std::string body = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"diagnostics":[)";
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const Merged& m = notes[i];
+    auto kept = written.find(keys[i]);
+    if (kept == written.end()) {
+      if (auto before = diagnostic_texts_.extract(keys[i])) {  // taken over, key and text, from the publication before
+        kept = written.insert(std::move(before)).position;
+      } else {
+        json diagnostic = diagnostic_of(*m.program, *m.note);
+        if (!m.programs.empty()) diagnostic["message"] = m.note->message + " " + m.programs;
+        kept = written.emplace(keys[i], diagnostic.dump(-1, ' ', false, kReplace)).first;
+      }
+    }
+    if (i > 0) body += ',';
+    body += kept->second;
+  }
+  body += "],\"uri\":";
+  body += json(uri).dump(-1, ' ', false, kReplace);
+  if (version) body += ",\"version\":" + std::to_string(*version);
+  body += "}}";
+  return body;
 }
 
 std::shared_ptr<const Program> Server::program_of(const std::string& path) {
@@ -867,10 +940,19 @@ int Server::character_at(const Program& program, const std::string& path, int n,
   return shown_character(line, n == 0, column, encoding_, shown);
 }
 
+// Built member by member: a nested initializer list copies every level
+// again, which a publication of many diagnostics pays for each.
 json Server::range_of(const Program& program, const Place& place) const {
-  const int n = place.at.line;
-  return {{"start", {{"line", n}, {"character", character_at(program, place.path, n, place.at.begin)}}},
-          {"end", {{"line", n}, {"character", character_at(program, place.path, n, place.at.end)}}}};
+  auto position = [&](int column) {
+    json at(json::value_t::object);
+    at.emplace("line", place.at.line);
+    at.emplace("character", character_at(program, place.path, place.at.line, column));
+    return at;
+  };
+  json range(json::value_t::object);
+  range.emplace("start", position(place.at.begin));
+  range.emplace("end", position(place.at.end));
+  return range;
 }
 
 json Server::location_of(const Program& program, const Place& place) const {

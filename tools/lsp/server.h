@@ -148,6 +148,10 @@ class Server {
   bool reads_disk(const Document& document);
   bool current(const Analysis& analysis, const std::string& path) const;
   void publish();
+  std::string diagnostic_key(const Merged& merged) const;
+  std::string diagnostics_message(const std::string& uri, const std::vector<Merged>& notes,
+                                  const std::vector<std::string>& keys, std::optional<int> version,
+                                  std::unordered_map<std::string, std::string>& written);
 
   // The edge between the protocol's words and the analysis's.
   struct At {
@@ -206,6 +210,7 @@ class Server {
   std::map<std::string, Shown> recoded_;                             // open documents whose runs read the disk's bytes
   mutable std::map<std::string, Shown> unopened_shown_;              // files not open, as the editor would show them
   std::map<std::string, std::string> published_;                     // the diagnostics last sent, by URI
+  std::unordered_map<std::string, std::string> diagnostic_texts_;    // each of them written out, by its key
   std::set<std::string> fresh_;                                      // URIs whose program was assembled since
   WorkCount work_count_;
   SemanticResults semantic_results_;  // the last semantic tokens sent, for their deltas
