@@ -1065,18 +1065,30 @@ json Server::code_action(const json& params) {
   if (!path) return actions;
   const Position start = position_from(params.at("range").at("start"));
   const Position end = position_from(params.at("range").at("end"));
-  const auto program = program_of(*path);
-  const std::vector<Note> notes = program->notes();
-  for (const Fix& fix : fixes(*program, notes, *path, start.line, end.line)) {
+  // The notes of a file read by several programs are those it was given:
+  // each program's that reads it and is open or reads an open file.
+  std::vector<std::shared_ptr<const Program>> held{program_of(*path)};
+  std::vector<Member> members{{held.front().get(), program_name(held.front()->paths().front())}};
+  std::vector<std::string> others;
+  for (const auto& [main, analysis] : analyses_)
+    if (analysis.program && analysis.program != held.front() && analysis.program->has_file(*path)) others.push_back(main);
+  for (const std::string& main : others) {
+    held.push_back(program_for(main));
+    if (held.back()) members.push_back({held.back().get(), program_name(main)});
+  }
+  for (const SharedFix& shared : fixes_across(members, *path, start.line, end.line)) {
+    const Fix& fix = shared.fix;
     json changes = json::object();
     for (const Edit& edit : fix.edits) {
       json& edits = changes[uri_of(edit.place.path)];
       if (edits.is_null()) edits = json::array();
-      edits.push_back({{"range", range_of(*program, edit.place)}, {"newText", edit.text}});
+      edits.push_back({{"range", range_of(*shared.program, edit.place)}, {"newText", edit.text}});
     }
+    json diagnostic = diagnostic_of(*shared.program, shared.note);
+    if (!shared.programs.empty()) diagnostic["message"] = shared.note.message + " " + shared.programs;
     json action = {{"title", fix.title},
                    {"kind", "quickfix"},
-                   {"diagnostics", json::array({diagnostic_of(*program, notes[static_cast<std::size_t>(fix.note)])})},
+                   {"diagnostics", json::array({std::move(diagnostic)})},
                    {"edit", {{"changes", std::move(changes)}}}};
     if (fix.preferred) action["isPreferred"] = true;
     actions.push_back(std::move(action));

@@ -1,0 +1,82 @@
+// The server's parts used together, as a new user meets them: quick fixes
+// of an include's notes that only some of its programs give. Through the
+// server's messages, on files on disk.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lsp/session.h"
+#include "lsp/uri.h"
+#include "support/scratch.h"
+
+namespace tarnel::lsp {
+namespace {
+
+using json = nlohmann::json;
+using testing::Session;
+
+class Together : public ::testing::Test {
+ protected:
+  void start() { session.start({{"rootUri", uri_of_path(folder.path().string())}}); }
+  std::string uri(const std::string& name) const { return uri_of_path((folder.path() / name).string()); }
+  void open(const std::string& name) {
+    session.open(uri(name), folder.read(name));
+    session.drain();
+  }
+  json actions(const std::string& name, int first, int last) {
+    json range = {{"start", {{"line", first}, {"character", 0}}}, {"end", {{"line", last}, {"character", 0}}}};
+    return session.request("textDocument/codeAction", {{"textDocument", {{"uri", uri(name)}}},
+                                                       {"range", std::move(range)},
+                                                       {"context", {{"diagnostics", json::array()}}}})["result"];
+  }
+
+  tests::ScratchFolder folder;
+  Session session{{true}};
+};
+
+// board.inc jumps to a label that a.a51 defines and b.a51 misspells: the
+// include's note "(in b.a51)" comes from b.a51, whichever program the
+// include is shown in, and so does its fix.
+TEST_F(Together, AnIncludesNoteFromAnotherProgramOffersItsFix) {
+  folder.write("board.inc", "        LJMP handler\n");
+  folder.write("a.a51", ".include \"board.inc\"\nhandler: NOP\n  END\n");
+  folder.write("b.a51", ".include \"board.inc\"\nhandlr: NOP\n  END\n");
+  start();
+  open("board.inc");
+  open("a.a51");
+  const auto published = session.published(uri("board.inc"));
+  ASSERT_FALSE(published.empty());
+  ASSERT_EQ(published.back()["diagnostics"].size(), 1u);
+  const json& note = published.back()["diagnostics"][0];
+  EXPECT_EQ(note["message"], "unknown label (in b.a51)");
+
+  const json offered = actions("board.inc", 0, 1);
+  ASSERT_EQ(offered.size(), 1u) << offered.dump();
+  EXPECT_EQ(offered[0]["title"], "write handlr");
+  EXPECT_EQ(offered[0]["diagnostics"][0], note);
+  const json& edits = offered[0]["edit"]["changes"][uri("board.inc")];
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0]["range"], note["range"]);
+  EXPECT_EQ(edits[0]["newText"], "handlr");
+}
+
+// A note that every program gives is offered once, with no program named.
+TEST_F(Together, AnIncludesNoteThatEveryProgramGivesIsFixedOnce) {
+  folder.write("board.inc", "        MOV A,#FFh\n");
+  folder.write("a.a51", ".include \"board.inc\"\n  END\n");
+  folder.write("b.a51", ".include \"board.inc\"\n  NOP\n  END\n");
+  start();
+  open("a.a51");
+  open("b.a51");
+  open("board.inc");
+  int fixes = 0;
+  for (const json& offered : actions("board.inc", 0, 1)) {
+    if (offered["title"] != "write 0FFh") continue;
+    ++fixes;
+    EXPECT_EQ(offered["diagnostics"][0]["message"].get<std::string>().find("(in "), std::string::npos);
+  }
+  EXPECT_EQ(fixes, 1);
+}
+
+}  // namespace
+}  // namespace tarnel::lsp
