@@ -1,8 +1,10 @@
 // The server's parts used together, as a new user meets them: quick fixes
 // of an include's notes that only some of its programs give. Through the
-// server's messages, on files on disk.
+// server's messages, on files on disk; completion inside an operand's
+// expression, in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "lsp/session.h"
@@ -77,6 +79,46 @@ TEST_F(Together, AnIncludesNoteThatEveryProgramGivesIsFixedOnce) {
   }
   EXPECT_EQ(fixes, 1);
 }
+
+// What a completion leaves of the line it is chosen on, the last column
+// of the line being the cursor.
+struct Completed {
+  const char* line;
+  const char* chosen;  // the item's label
+  const char* after;   // the line with its edit applied
+};
+
+void PrintTo(const Completed& c, std::ostream* out) { *out << c.line; }
+
+class CompletionInAnExpression : public ::testing::TestWithParam<Completed> {};
+
+TEST_P(CompletionInAnExpression, KeepsWhatStandsBeforeTheName) {
+  const Completed& c = GetParam();
+  Session session;
+  session.start();
+  const std::string uri = "file:///w/main.a51";
+  session.open(uri, std::string("VAL EQU 1\nbuf: DS 2\n") + c.line + "\n");
+  session.drain();
+  const int column = static_cast<int>(std::string(c.line).size());
+  const json items = session.request("textDocument/completion", Session::at(uri, 2, column))["result"]["items"];
+  const auto it = std::find_if(items.begin(), items.end(), [&](const json& item) { return item["label"] == c.chosen; });
+  ASSERT_NE(it, items.end()) << items.dump();
+  std::string line = c.line;
+  const json& edit = (*it)["textEdit"];
+  ASSERT_TRUE(edit.is_object()) << it->dump();
+  const int begin = edit["range"]["start"]["character"].get<int>(), end = edit["range"]["end"]["character"].get<int>();
+  line.replace(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin), edit["newText"].get<std::string>());
+  EXPECT_EQ(line, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Together, CompletionInAnExpression,
+    ::testing::Values(Completed{"  MOV A,#1+VA", "VAL", "  MOV A,#1+VAL"},
+                      Completed{"  MOV A,#(VA", "VAL", "  MOV A,#(VAL"},
+                      Completed{"  MOV 30h,#VAL*VA", "VAL", "  MOV 30h,#VAL*VAL"},
+                      Completed{"  MOV A,buf+", "buf", "  MOV A,buf+buf"},
+                      Completed{"  MOV A,#VA", "#VAL", "  MOV A,#VAL"},
+                      Completed{"  ANL C,/VA", "/VAL", "  ANL C,/VAL"}));
 
 }  // namespace
 }  // namespace tarnel::lsp
