@@ -117,6 +117,16 @@ std::vector<SharedFix> fixes_across(const std::vector<Member>& members, const st
   return found;
 }
 
+std::vector<LabelCount> label_counts_across(const std::vector<Member>& members, const std::string& path) {
+  std::vector<LabelCount> counts = members.front().program->label_counts(path);
+  if (members.size() < 2) return counts;
+  for (LabelCount& count : counts) {
+    const auto definition = definition_of_name(*members.front().program, path, count.name.at.line, count.name.at.begin);
+    if (definition) count.references = static_cast<int>(references_across(members, *definition, false).size());
+  }
+  return counts;
+}
+
 bool symbol_matches(std::string_view query, std::string_view name) {
   std::size_t at = 0;
   for (const char c : name)

@@ -78,6 +78,11 @@ struct SharedFix {
 };
 std::vector<SharedFix> fixes_across(const std::vector<Member>& members, const std::string& path, int first, int last);
 
+/// The labels of `path` in the first member with their numbers of
+/// references in every member, each place once, as references_across finds
+/// them; a local label's in the first member alone.
+std::vector<LabelCount> label_counts_across(const std::vector<Member>& members, const std::string& path);
+
 /// True when `query` matches `name` as a workspace symbol: its letters in
 /// order, any letter case (an empty query matches every name).
 bool symbol_matches(std::string_view query, std::string_view name);

@@ -80,6 +80,25 @@ TEST_F(Together, AnIncludesNoteThatEveryProgramGivesIsFixedOnce) {
   EXPECT_EQ(fixes, 1);
 }
 
+// A label of an include counts the places that name it in every program
+// that reads it, as its references list them.
+TEST_F(Together, AnIncludesLabelCountsItsReferencesInEveryProgram) {
+  folder.write("lib.inc", "delay: DJNZ R7,delay\n  RET\n");
+  folder.write("a.a51", "  LCALL delay\n  SJMP $\n.include \"lib.inc\"\n  END\n");
+  folder.write("b.a51", "  LCALL delay\n  LCALL delay\n  SJMP $\n.include \"lib.inc\"\n  END\n");
+  start();
+  open("a.a51");
+  open("b.a51");
+  open("lib.inc");
+  const json lenses = session.request("textDocument/codeLens", {{"textDocument", {{"uri", uri("lib.inc")}}}})["result"];
+  ASSERT_EQ(lenses.size(), 1u) << lenses.dump();
+  json params = Session::at(uri("lib.inc"), 0, 2);
+  params["context"] = {{"includeDeclaration", false}};
+  const json references = session.request("textDocument/references", params)["result"];
+  EXPECT_EQ(references.size(), 4u) << references.dump();
+  EXPECT_EQ(lenses[0]["command"]["title"], std::to_string(references.size()) + " references");
+}
+
 // What a completion leaves of the line it is chosen on, the last column
 // of the line being the cursor.
 struct Completed {
