@@ -99,6 +99,28 @@ TEST_F(Together, AnIncludesLabelCountsItsReferencesInEveryProgram) {
   EXPECT_EQ(lenses[0]["command"]["title"], std::to_string(references.size()) + " references");
 }
 
+// A name alone on its line, jumped to below, is offered its colon beside
+// the nearest mnemonics, with or without a comment after it.
+TEST(TogetherInMemory, ANameAloneOnItsLineIsOfferedItsColon) {
+  for (const std::string first : {"loop", "loop ; wait"}) {
+    Session session;
+    session.start();
+    const std::string uri = "file:///w/main.a51";
+    session.open(uri, first + "\n  SJMP loop\n");
+    session.drain();
+    json range = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+    const json offered = session.request("textDocument/codeAction", {{"textDocument", {{"uri", uri}}},
+                                                                    {"range", std::move(range)},
+                                                                    {"context", {{"diagnostics", json::array()}}}})["result"];
+    const auto it = std::find_if(offered.begin(), offered.end(), [](const json& a) { return a["title"] == "write loop:"; });
+    ASSERT_NE(it, offered.end()) << offered.dump();
+    const json& edit = (*it)["edit"]["changes"][uri][0];
+    EXPECT_EQ(edit["range"]["start"], (json{{"line", 0}, {"character", 4}}));
+    EXPECT_EQ(edit["range"]["end"], (json{{"line", 0}, {"character", 4}}));
+    EXPECT_EQ(edit["newText"], ":");
+  }
+}
+
 // What a completion leaves of the line it is chosen on, the last column
 // of the line being the cursor.
 struct Completed {
