@@ -1085,11 +1085,15 @@ json Server::code_action(const json& params) {
   for (const SharedFix& shared : fixes_across(members, *path, start.line, end.line)) {
     const Fix& fix = shared.fix;
     json changes = json::object();
+    bool changes_anything = false;  // a mark the editor keeps out of its text (a byte-order mark) is no edit of it
     for (const Edit& edit : fix.edits) {
       json& edits = changes[uri_of(edit.place.path)];
       if (edits.is_null()) edits = json::array();
-      edits.push_back({{"range", range_of(*shared.program, edit.place)}, {"newText", edit.text}});
+      json range = range_of(*shared.program, edit.place);
+      changes_anything |= !edit.text.empty() || range["start"] != range["end"];
+      edits.push_back({{"range", std::move(range)}, {"newText", edit.text}});
     }
+    if (!changes_anything) continue;
     json diagnostic = diagnostic_of(*shared.program, shared.note);
     if (!shared.programs.empty()) diagnostic["message"] = shared.note.message + " " + shared.programs;
     json action = {{"title", fix.title},

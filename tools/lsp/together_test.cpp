@@ -121,6 +121,28 @@ TEST(TogetherInMemory, ANameAloneOnItsLineIsOfferedItsColon) {
   }
 }
 
+// A file that starts with a byte-order mark: an editor that keeps the mark
+// out of its text can't take it away by an edit, so no fix is offered that
+// changes nothing; one that shows it can.
+TEST_F(Together, TheByteOrderMarkIsOfferedAFixOnlyWhereTheTextHoldsIt) {
+  folder.write("bom.a51", "\xEF\xBB\xBF  NOP\n  END\n");
+  start();
+  for (const bool shown : {false, true}) {
+    session.open(uri("bom.a51"), shown ? folder.read("bom.a51") : std::string("  NOP\n  END\n"));
+    session.drain();
+    const json offered = actions("bom.a51", 0, 1);
+    const auto it = std::find_if(offered.begin(), offered.end(), [](const json& a) {
+      return a["title"].get<std::string>().find("mark") != std::string::npos;
+    });
+    session.notify("textDocument/didClose", {{"textDocument", {{"uri", uri("bom.a51")}}}});
+    EXPECT_EQ(it != offered.end(), shown) << offered.dump();
+    if (it == offered.end()) continue;
+    const json& edit = (*it)["edit"]["changes"][uri("bom.a51")][0];
+    EXPECT_EQ(edit["range"]["end"], (json{{"line", 0}, {"character", 1}}));
+    EXPECT_EQ(edit["newText"], "");
+  }
+}
+
 // What a completion leaves of the line it is chosen on, the last column
 // of the line being the cursor.
 struct Completed {
