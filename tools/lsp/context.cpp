@@ -123,7 +123,13 @@ Context context_at(const Program& program, const std::string& path, int line, in
     const face::Token& t = token(at);
     return text.substr(static_cast<std::size_t>(t.column - 1), static_cast<std::size_t>(t.length));
   };
+  // A block comment closed on the line ("{ c } MOV", "lbl: { c } MOV") stands for a blank.
+  const auto past_comments = [&] {
+    while (k < stop && token(k).kind == face::TokenKind::comment) ++k;
+  };
+  past_comments();
   if (k + 1 < stop && token(k).kind == face::TokenKind::name && word_of(k + 1) == ":") k += 2;
+  past_comments();
   if (k >= stop || token(k).kind != face::TokenKind::name) return context;
   const face::Word* word = face::find_word(word_of(k));
   if (!word || word->kind != face::WordKind::mnemonic) return context;

@@ -153,9 +153,11 @@ struct Completed {
 
 void PrintTo(const Completed& c, std::ostream* out) { *out << c.line; }
 
-class CompletionInAnExpression : public ::testing::TestWithParam<Completed> {};
+class CompletionOfAnOperand : public ::testing::TestWithParam<Completed> {};
 
-TEST_P(CompletionInAnExpression, KeepsWhatStandsBeforeTheName) {
+// Inside an expression, and after a block comment closed before the
+// mnemonic (which stands for a blank).
+TEST_P(CompletionOfAnOperand, KeepsWhatStandsBeforeTheName) {
   const Completed& c = GetParam();
   Session session;
   session.start();
@@ -175,13 +177,29 @@ TEST_P(CompletionInAnExpression, KeepsWhatStandsBeforeTheName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Together, CompletionInAnExpression,
+    Together, CompletionOfAnOperand,
     ::testing::Values(Completed{"  MOV A,#1+VA", "VAL", "  MOV A,#1+VAL"},
                       Completed{"  MOV A,#(VA", "VAL", "  MOV A,#(VAL"},
                       Completed{"  MOV 30h,#VAL*VA", "VAL", "  MOV 30h,#VAL*VAL"},
                       Completed{"  MOV A,buf+", "buf", "  MOV A,buf+buf"},
                       Completed{"  MOV A,#VA", "#VAL", "  MOV A,#VAL"},
-                      Completed{"  ANL C,/VA", "/VAL", "  ANL C,/VAL"}));
+                      Completed{"  ANL C,/VA", "/VAL", "  ANL C,/VAL"},
+                      Completed{"{ c } MOV A,#VA", "#VAL", "{ c } MOV A,#VAL"},
+                      Completed{"lbl: { c } MOV A,#1+VA", "VAL", "lbl: { c } MOV A,#1+VAL"}));
+
+TEST(TogetherInMemory, SignatureHelpFollowsABlockCommentBeforeTheMnemonic) {
+  Session session;
+  session.start();
+  const std::string uri = "file:///w/main.a51";
+  session.open(uri, "{ c } SETB \nlbl: {c}{d} MOV A,\n");
+  session.drain();
+  const json setb = session.request("textDocument/signatureHelp", Session::at(uri, 0, 11))["result"];
+  ASSERT_TRUE(setb.is_object()) << setb.dump();
+  EXPECT_EQ(setb["signatures"][setb["activeSignature"].get<std::size_t>()]["label"], "SETB bit");
+  const json mov = session.request("textDocument/signatureHelp", Session::at(uri, 1, 18))["result"];
+  ASSERT_TRUE(mov.is_object()) << mov.dump();
+  EXPECT_EQ(mov["activeParameter"], 1);
+}
 
 }  // namespace
 }  // namespace tarnel::lsp
