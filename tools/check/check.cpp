@@ -1317,6 +1317,11 @@ class Checker {
     const std::vector<std::string> near = nearest_mnemonics(name);
     if (!near.empty()) message += "; did you mean " + joined(near, " or ") + "?";
     warn(v.file, v.line, t.column, message);
+    // A name alone on its line from its first column is most often a label
+    // whose colon was left out.
+    if (head == 0 && head + 1 == tokens.size() && t.column == 1)
+      findings_.back().choices.push_back(
+          {"write " + name + ":", {{v.file, v.line, t.column + static_cast<int>(name.size()), 0, ":"}}});
     const bool lower_case = std::islower(static_cast<unsigned char>(name[0])) != 0;
     for (const std::string& m : near) {
       const std::string written = lower_case ? lower(m) : m;

@@ -4,6 +4,7 @@
 #include "lsp/across.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -89,6 +90,41 @@ std::vector<Merged> merge_notes(const std::vector<Given>& given) {
     for (std::size_t i = 0; i < merged.size(); ++i)
       if (names[i].size() < given.size()) merged[i].programs = check::in_programs(names[i]);
   return merged;
+}
+
+std::vector<SharedFix> fixes_across(const std::vector<Member>& members, const std::string& path, int first, int last) {
+  std::vector<std::vector<Note>> notes;  // each member's, which `given` points into
+  notes.reserve(members.size());
+  std::vector<Given> given;
+  for (const Member& member : members) {
+    notes.push_back(member.program->notes());
+    Given& g = given.emplace_back(Given{member.program, member.name, {}});
+    for (const Note& note : notes.back())
+      if (note.place.path == path) g.notes.push_back(&note);
+  }
+  std::vector<std::optional<std::vector<Fix>>> fixed(members.size());  // each member's, found when asked
+  std::vector<SharedFix> found;
+  for (const Merged& merged : merge_notes(given)) {
+    if (merged.note->place.at.line < first || merged.note->place.at.line > last) continue;
+    const std::size_t m = static_cast<std::size_t>(
+        std::find_if(members.begin(), members.end(), [&](const Member& x) { return x.program == merged.program; }) -
+        members.begin());
+    if (!fixed[m]) fixed[m] = fixes(*members[m].program, notes[m], path, first, last);
+    const int index = static_cast<int>(merged.note - notes[m].data());
+    for (const Fix& fix : *fixed[m])
+      if (fix.note == index) found.push_back({merged.program, fix, *merged.note, merged.programs});
+  }
+  return found;
+}
+
+std::vector<LabelCount> label_counts_across(const std::vector<Member>& members, const std::string& path) {
+  std::vector<LabelCount> counts = members.front().program->label_counts(path);
+  if (members.size() < 2) return counts;
+  for (LabelCount& count : counts) {
+    const auto definition = definition_of_name(*members.front().program, path, count.name.at.line, count.name.at.begin);
+    if (definition) count.references = static_cast<int>(references_across(members, *definition, false).size());
+  }
+  return counts;
 }
 
 bool symbol_matches(std::string_view query, std::string_view name) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "lsp/actions.h"
 #include "lsp/program.h"
 
 namespace tarnel::lsp {
@@ -64,6 +65,23 @@ struct Merged {
   std::string programs;   // "(in clock.a51)", or empty when every member gives it
 };
 std::vector<Merged> merge_notes(const std::vector<Given>& given);
+
+/// The quick fixes of the notes of `path` on the lines `first` to `last`
+/// (from 0) that the members give, each note once as `merge_notes` shows
+/// it: a note that only some members give is mended with the fixes of the
+/// first member that gives it.
+struct SharedFix {
+  const Program* program;  // whose text gives the edits' columns
+  Fix fix;
+  Note note;             // the note it mends, as that program gives it
+  std::string programs;  // as in Merged
+};
+std::vector<SharedFix> fixes_across(const std::vector<Member>& members, const std::string& path, int first, int last);
+
+/// The labels of `path` in the first member with their numbers of
+/// references in every member, each place once, as references_across finds
+/// them; a local label's in the first member alone.
+std::vector<LabelCount> label_counts_across(const std::vector<Member>& members, const std::string& path);
 
 /// True when `query` matches `name` as a workspace symbol: its letters in
 /// order, any letter case (an empty query matches every name).

@@ -123,7 +123,13 @@ Context context_at(const Program& program, const std::string& path, int line, in
     const face::Token& t = token(at);
     return text.substr(static_cast<std::size_t>(t.column - 1), static_cast<std::size_t>(t.length));
   };
+  // A block comment closed on the line ("{ c } MOV", "lbl: { c } MOV") stands for a blank.
+  const auto past_comments = [&] {
+    while (k < stop && token(k).kind == face::TokenKind::comment) ++k;
+  };
+  past_comments();
   if (k + 1 < stop && token(k).kind == face::TokenKind::name && word_of(k + 1) == ":") k += 2;
+  past_comments();
   if (k >= stop || token(k).kind != face::TokenKind::name) return context;
   const face::Word* word = face::find_word(word_of(k));
   if (!word || word->kind != face::WordKind::mnemonic) return context;
@@ -281,8 +287,23 @@ std::optional<std::vector<Completion>> context_completions(
   std::set<std::string> listed;
   std::vector<Completion> found;
   for (const std::string& part : parts) add_part(program, context, part, code_loc, found);
-  for (Completion& c : found)
+  // Inside an expression ("#1+VA", "#(VA") a name completes the word at
+  // the cursor alone, and what stands before it stays.
+  std::size_t tail = context.typed.size();
+  while (tail > 0 && face::is_word_char(context.typed[tail - 1])) --tail;
+  const std::string_view lead = std::string_view(context.typed).substr(0, tail);
+  const bool inside_expression = !(lead.empty() || lead == "#" || lead == "/" || lead == "@") &&
+                                 std::string_view("+-*/%&|^~(<>=! \t").find(lead.back()) != std::string_view::npos;
+  for (Completion& c : found) {
+    if (inside_expression) {
+      if (c.kind != CompletionKind::equ && c.kind != CompletionKind::label && c.kind != CompletionKind::sfr &&
+          c.kind != CompletionKind::bit)
+        continue;
+      if (!c.text.empty() && (c.text[0] == '#' || c.text[0] == '/')) c.text.erase(0, 1);
+      c.replaces = Stretch{context.at.line, context.at.begin + static_cast<int>(tail), context.at.end};
+    }
     if (listed.insert(c.text).second) items.push_back(std::move(c));
+  }
   return items;
 }
 

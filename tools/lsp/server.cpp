@@ -1012,6 +1012,21 @@ std::vector<Member> Server::members_at(const At& at, const std::string& path,
   return members;
 }
 
+// The notes of a file read by several programs are those it was given:
+// each program's that reads it and is open or reads an open file.
+std::vector<Member> Server::members_giving(const std::string& path, std::vector<std::shared_ptr<const Program>>& held) {
+  held.push_back(program_of(path));
+  std::vector<Member> members{{held.front().get(), program_name(held.front()->paths().front())}};
+  std::vector<std::string> others;
+  for (const auto& [main, analysis] : analyses_)
+    if (analysis.program && analysis.program != held.front() && analysis.program->has_file(path)) others.push_back(main);
+  for (const std::string& main : others) {
+    held.push_back(program_for(main));
+    if (held.back()) members.push_back({held.back().get(), program_name(main)});
+  }
+  return members;
+}
+
 json Server::prepare_rename(const json& params) {
   const auto at = position_of(params);
   if (!at) return nullptr;
@@ -1147,18 +1162,25 @@ json Server::code_action(const json& params) {
   if (!path) return actions;
   const Position start = position_from(params.at("range").at("start"));
   const Position end = position_from(params.at("range").at("end"));
-  const auto program = program_of(*path);
-  const std::vector<Note> notes = program->notes();
-  for (const Fix& fix : fixes(*program, notes, *path, start.line, end.line)) {
+  std::vector<std::shared_ptr<const Program>> held;
+  const std::vector<Member> members = members_giving(*path, held);
+  for (const SharedFix& shared : fixes_across(members, *path, start.line, end.line)) {
+    const Fix& fix = shared.fix;
     json changes = json::object();
+    bool changes_anything = false;  // a mark the editor keeps out of its text (a byte-order mark) is no edit of it
     for (const Edit& edit : fix.edits) {
       json& edits = changes[uri_of(edit.place.path)];
       if (edits.is_null()) edits = json::array();
-      edits.push_back({{"range", range_of(*program, edit.place)}, {"newText", edit.text}});
+      json range = range_of(*shared.program, edit.place);
+      changes_anything |= !edit.text.empty() || range["start"] != range["end"];
+      edits.push_back({{"range", std::move(range)}, {"newText", edit.text}});
     }
+    if (!changes_anything) continue;
+    json diagnostic = diagnostic_of(*shared.program, shared.note);
+    if (!shared.programs.empty()) diagnostic["message"] = shared.note.message + " " + shared.programs;
     json action = {{"title", fix.title},
                    {"kind", "quickfix"},
-                   {"diagnostics", json::array({diagnostic_of(*program, notes[static_cast<std::size_t>(fix.note)])})},
+                   {"diagnostics", json::array({std::move(diagnostic)})},
                    {"edit", {{"changes", std::move(changes)}}}};
     if (fix.preferred) action["isPreferred"] = true;
     actions.push_back(std::move(action));
@@ -1183,8 +1205,10 @@ json Server::code_lens(const json& params) {
   json lenses = json::array();
   const auto path = path_of_uri(params.at("textDocument").at("uri").get<std::string>());
   if (!path) return lenses;
-  const auto program = program_of(*path);
-  for (const LabelCount& count : program->label_counts(*path)) {
+  std::vector<std::shared_ptr<const Program>> held;
+  const std::vector<Member> members = members_giving(*path, held);
+  const Program* program = members.front().program;
+  for (const LabelCount& count : label_counts_across(members, *path)) {
     const std::string title = std::to_string(count.references) + (count.references == 1 ? " reference" : " references");
     // A count to read: no command runs when it is chosen.
     lenses.push_back({{"range", range_of(*program, count.name)}, {"command", {{"title", title}, {"command", ""}}}});

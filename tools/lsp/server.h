@@ -161,6 +161,9 @@ class Server {
     int column = 0;
   };
   std::optional<At> position_of(const nlohmann::json& params);
+  // The programs that give `path` its notes, the one it is shown in first;
+  // `held` keeps them alive.
+  std::vector<Member> members_giving(const std::string& path, std::vector<std::shared_ptr<const Program>>& held);
   std::vector<Member> members_at(const At& at, const std::string& path,
                                  std::vector<std::shared_ptr<const Program>>& held);
   nlohmann::json range_of(const Program& program, const Place& place) const;

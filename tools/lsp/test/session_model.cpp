@@ -66,7 +66,13 @@ const char* const kRequests[] = {"textDocument/hover",          "textDocument/de
                                  "textDocument/references",     "textDocument/documentSymbol",
                                  "textDocument/completion",     "textDocument/prepareRename",
                                  "workspace/symbol",            "textDocument/signatureHelp",
-                                 "textDocument/semanticTokens/full"};
+                                 "textDocument/semanticTokens/full",
+                                 "textDocument/codeAction",     "textDocument/inlayHint",
+                                 "textDocument/codeLens",       "textDocument/semanticTokens/range",
+                                 "textDocument/semanticTokens/full/delta"};
+// The queries of workspace/symbol: every name, a prefix, letters in order,
+// another letter case, and none that matches.
+const char* const kQueries[] = {"", "st", "CNT", "lOoP", "s_b", "zzz", "caf\xC3\xA9"};
 
 // UTF-16 units of a UTF-8 line.
 int units_of(const std::string& line) {
@@ -116,7 +122,9 @@ std::string SessionModel::request(const std::string& method, json params) {
   std::string uri;
   if (const auto it = params.find("textDocument"); it != params.end() && it->contains("uri"))
     uri = (*it)["uri"].get<std::string>();
-  pending_[id_json.dump()] = {method, uri, texts_};
+  std::string previous;
+  if (const auto it = params.find("previousResultId"); it != params.end()) previous = it->get<std::string>();
+  pending_[id_json.dump()] = {method, uri, texts_, previous};
   return frame(json{{"jsonrpc", "2.0"}, {"id", id_json}, {"method", method}, {"params", std::move(params)}}.dump());
 }
 
@@ -235,8 +243,30 @@ std::string SessionModel::request_step() {
   const std::string& uri = it->first;
   const Lines& lines = it->second;
   const std::string method = kRequests[choose_(std::size(kRequests))];
-  if (method == "textDocument/documentSymbol" || method == "textDocument/semanticTokens/full")
+  if (method == "textDocument/documentSymbol" || method == "textDocument/semanticTokens/full" ||
+      method == "textDocument/codeLens")
     return request(method, {{"textDocument", {{"uri", uri}}}});
+  if (method == "textDocument/semanticTokens/full/delta") {
+    auto last = result_ids_.find(uri);  // now and then an id the server never gave
+    const std::string previous = last == result_ids_.end() || choose_(8) == 0 ? "none" : last->second;
+    return request(method, {{"textDocument", {{"uri", uri}}}, {"previousResultId", previous}});
+  }
+  if (method == "workspace/symbol") return request(method, {{"query", kQueries[choose_(std::size(kQueries))]}});
+  const auto position = [&] {
+    const int line = static_cast<int>(choose_(static_cast<std::uint32_t>(lines.size()) + 2));
+    const int width = line < static_cast<int>(lines.size()) ? units_of(lines[static_cast<std::size_t>(line)]) : 0;
+    return json{{"line", line}, {"character", static_cast<int>(choose_(static_cast<std::uint32_t>(width) + 2))}};
+  };
+  if (method == "textDocument/codeAction" || method == "textDocument/inlayHint" ||
+      method == "textDocument/semanticTokens/range") {
+    json start = position(), end = position();
+    if (std::make_pair(end["line"].get<int>(), end["character"].get<int>()) <
+        std::make_pair(start["line"].get<int>(), start["character"].get<int>()))
+      std::swap(start, end);
+    return request(method, {{"textDocument", {{"uri", uri}}},
+                            {"range", {{"start", start}, {"end", end}}},
+                            {"context", {{"diagnostics", json::array()}}}});
+  }
   const int line = static_cast<int>(choose_(static_cast<std::uint32_t>(lines.size()) + 2));
   const int width = line < static_cast<int>(lines.size()) ? units_of(lines[static_cast<std::size_t>(line)]) : 0;
   const int character = static_cast<int>(choose_(static_cast<std::uint32_t>(width) + 2));
@@ -337,8 +367,54 @@ void SessionModel::check_response(const Pending& pending, const json& message) {
   } else if (pending.method == "textDocument/signatureHelp") {
     if (!result.is_null() && result["activeSignature"].get<std::size_t>() >= result["signatures"].size())
       fault("signatureHelp: the active form is none of them", message);
-  } else if (pending.method == "textDocument/semanticTokens/full") {
+  } else {
+    check_explained(pending, lines, result, message);
+  }
+}
+
+// The answers that explain a text beside its notes: quick fixes, the
+// listing's hints, label counts and semantic tokens (whole, of a range, or
+// the edits of a delta to the tokens of an earlier answer).
+void SessionModel::check_explained(const Pending& pending, const Lines* lines, const json& result, const json& message) {
+  const auto text_of_uri = [&](const std::string& uri) -> const Lines* {
+    auto it = pending.texts->find(uri);
+    return it == pending.texts->end() ? nullptr : &it->second;
+  };
+  if (pending.method == "textDocument/codeAction") {
+    for (const json& action : result) {
+      for (const json& d : action["diagnostics"]) check_range("codeAction", lines, d["range"], message);
+      for (const auto& [uri, edits] : action["edit"]["changes"].items())
+        for (const json& edit : edits) check_range("codeAction: an edit", text_of_uri(uri), edit["range"], message);
+    }
+  } else if (pending.method == "textDocument/inlayHint") {
+    for (const json& hint : result)
+      check_range("inlayHint", lines, {{"start", hint["position"]}, {"end", hint["position"]}}, message);
+  } else if (pending.method == "textDocument/codeLens") {
+    for (const json& lens : result) check_range("codeLens", lines, lens["range"], message);
+  } else if (pending.method == "textDocument/semanticTokens/range") {
     check_semantic_tokens(lines, result["data"], message);
+  } else if (pending.method == "textDocument/semanticTokens/full" ||
+             pending.method == "textDocument/semanticTokens/full/delta") {
+    json data = result.contains("data") ? result["data"] : json::array();
+    if (result.contains("edits")) {
+      auto before = tokens_by_result_.find(pending.previous);
+      if (before == tokens_by_result_.end()) return fault("semanticTokens: a delta to no tokens given", message);
+      data = before->second;
+      for (const json& edit : result["edits"]) {
+        const std::size_t start = edit["start"].get<std::size_t>(), deleted = edit["deleteCount"].get<std::size_t>();
+        if (start + deleted > data.size()) return fault("semanticTokens: a delta past the tokens", message);
+        json spliced(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(start));
+        for (const json& n : edit["data"]) spliced.push_back(n);
+        for (std::size_t i = start + deleted; i < data.size(); ++i) spliced.push_back(data[i]);
+        data = std::move(spliced);
+      }
+    }
+    check_semantic_tokens(lines, data, message);
+    if (result.contains("resultId")) {
+      const std::string id = result["resultId"].get<std::string>();
+      result_ids_[pending.uri] = id;
+      tokens_by_result_[id] = std::move(data);
+    }
   }
 }
 

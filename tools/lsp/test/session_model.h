@@ -50,6 +50,7 @@ class SessionModel {
     std::string method;
     std::string uri;
     std::shared_ptr<const Texts> texts;  // as they stood when it was sent
+    std::string previous;                // a semantic tokens delta's previousResultId
   };
 
   std::string request(const std::string& method, nlohmann::json params);
@@ -68,6 +69,8 @@ class SessionModel {
   void check_response(const Pending& pending, const nlohmann::json& message);
   void check_semantic_tokens(const Lines* lines, const nlohmann::json& data, const nlohmann::json& message);
   void check_publication(const nlohmann::json& message);
+  void check_explained(const Pending& pending, const Lines* lines, const nlohmann::json& result,
+                       const nlohmann::json& message);
 
   Choose choose_;
   int next_id_ = 0;
@@ -76,6 +79,8 @@ class SessionModel {
   std::shared_ptr<const Texts> texts_;
   std::map<std::string, Pending> pending_;     // by the id's JSON text
   std::map<std::string, int> last_published_;  // the version of each file's last publication
+  std::map<std::string, std::string> result_ids_;            // each file's last semantic tokens' resultId
+  std::map<std::string, nlohmann::json> tokens_by_result_;  // the data of each resultId given
   int parse_errors_expected_ = 0;
   int parse_errors_ = 0;
   std::size_t answered_ = 0;
