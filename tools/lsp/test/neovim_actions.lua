@@ -3,34 +3,9 @@
 -- diagnostics' codes and related places, the code lens and the hover of a
 -- label, and the inlay hints (asked for directly: Neovim shows them only
 -- from 0.10 on). Quits with status 1 on the first thing that is wrong.
-local function fail(message)
-  io.stderr:write('neovim: ' .. message .. '\n')
-  vim.cmd('cquit 1')
-end
-
-local function wait(what, condition)
-  if not vim.wait(20000, condition, 20) then
-    fail('timed out waiting for ' .. what)
-  end
-end
-
-local function line_of(buf, text)
-  for i, line in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
-    if line == text then
-      return i
-    end
-  end
-  fail('no line "' .. text .. '" in ' .. vim.api.nvim_buf_get_name(buf))
-end
-
-local function cursor_on(buf, lnum, word)
-  local line = vim.api.nvim_buf_get_lines(buf, lnum - 1, lnum, false)[1]
-  local column = line:find(word, 1, true)
-  if not column then
-    fail('no "' .. word .. '" on line ' .. lnum)
-  end
-  vim.api.nvim_win_set_cursor(0, { lnum, column })
-end
+local here = debug.getinfo(1, 'S').source:sub(2):match('^(.*/)') or './'
+local t = dofile(here .. 'neovim_common.lua')('neovim')
+local fail, wait, line_of, cursor_on = t.fail, t.wait, t.line_of, t.cursor_on
 
 local function client_of(buf)
   local found

@@ -4,24 +4,13 @@
 -- the server declared, signature help after a mnemonic, completion by
 -- context, and the hovers on '$', DS and ORG. Quits with status 1 on the
 -- first thing that is wrong, saying what.
-local function fail(message)
-  io.stderr:write('neovim_explain: ' .. message .. '\n')
-  vim.cmd('cquit 1')
-end
+local here = debug.getinfo(1, 'S').source:sub(2):match('^(.*/)') or './'
+local t = dofile(here .. 'neovim_common.lua')('neovim_explain')
+local fail, wait = t.fail, t.wait
 
-local function wait(what, condition)
-  if not vim.wait(20000, condition, 20) then
-    fail('timed out waiting for ' .. what)
-  end
-end
-
+-- The line (0-based, as the protocol counts) that equals `text`.
 local function line_of(buf, text)
-  for i, line in ipairs(vim.api.nvim_buf_get_lines(buf, 0, -1, false)) do
-    if line == text then
-      return i - 1
-    end
-  end
-  fail('no line "' .. text .. '"')
+  return t.line_of(buf, text) - 1
 end
 
 dofile(os.getenv('SNIPPET'))

@@ -3,16 +3,9 @@
 -- code action menu while board.inc is shown with a.a51; then a file with a
 -- byte-order mark, which Neovim keeps out of the buffer, offers no fix that
 -- changes nothing. Quits with status 1 on the first thing that is wrong.
-local function fail(message)
-  io.stderr:write('neovim: ' .. message .. '\n')
-  vim.cmd('cquit 1')
-end
-
-local function wait(what, condition)
-  if not vim.wait(20000, condition, 20) then
-    fail('timed out waiting for ' .. what)
-  end
-end
+local here = debug.getinfo(1, 'S').source:sub(2):match('^(.*/)') or './'
+local t = dofile(here .. 'neovim_common.lua')('neovim')
+local fail, wait = t.fail, t.wait
 
 -- The titles Neovim's menu offers at the cursor; `choose` picked if there.
 local function offered_at(buf, lnum, column, choose)

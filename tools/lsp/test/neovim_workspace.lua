@@ -2,16 +2,9 @@
 -- STACK_BASE from clock.a51 through Neovim's own LSP client, writes every
 -- buffer the rename changed, and asks for the workspace's symbols; quits
 -- with status 1 on the first thing that is wrong, saying what.
-local function fail(message)
-  io.stderr:write('neovim: ' .. message .. '\n')
-  vim.cmd('cquit 1')
-end
-
-local function wait(what, condition)
-  if not vim.wait(20000, condition, 20) then
-    fail('timed out waiting for ' .. what)
-  end
-end
+local here = debug.getinfo(1, 'S').source:sub(2):match('^(.*/)') or './'
+local t = dofile(here .. 'neovim_common.lua')('neovim')
+local fail, wait = t.fail, t.wait
 
 dofile(os.getenv('SNIPPET'))
 local project = os.getenv('PROJECT')
