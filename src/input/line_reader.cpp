@@ -51,11 +51,15 @@ bool LineReader::read_line() {
     const EquTable::LineScan scan = equ_.scan_line(mytmpstr2, text);
     int definition = 0;
     if (run_.pass == 1) {
-      const int known = equ_.names().count();
       equ_.finish_line(new_line(), mytmpstr2, text, scan);
-      // A definition holds a 'q', in the raw line or in a replaced name's text.
-      if (scan.holds_q || scan.may_hold_names) definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
-      if (watch_ && (scan.holds_q || definition || equ_.names().count() != known)) [[unlikely]]
+      // A definition holds a 'q', in the raw line or in a replaced name's
+      // text; only a definition adds a name.
+      int known = 0;
+      if (scan.holds_q || scan.may_hold_names) {
+        known = equ_.names().count();
+        definition = equ_.equsearch(mytmpstr.data(), mytmpstr.size());
+      }
+      if (watch_ && (scan.holds_q || definition)) [[unlikely]]
         note_pass_two(mytmpstr2, n, scan.holds_q, definition, known);
     } else {
       if (scan.holds_q) definition = equ_.equsearch(mytmpstr2, n);

@@ -107,11 +107,10 @@ int SourceFile::read_line(char* dst, int room) {
     // end_ too: it is 0 once the file has ended, next_1a_ is not.
     const int dos_limit = std::min({next_1a_, end_, pos_ + room});
     if (pos_ < dos_limit) {
-      int stored;
-      const int take = copy_dos_line(dst, dos_limit, stored);
-      if (take > 0) {
-        pos_ += take;
-        return stored;
+      const DosLine line = copy_dos_line(dst, dos_limit);
+      if (line.taken > 0) {
+        pos_ += line.taken;
+        return line.stored;
       }
     }
   }
@@ -162,10 +161,10 @@ int SourceFile::copy_line(char* dst, int limit) {
 }
 
 // copy_line for a block with carriage returns: a carriage return just
-// before the newline is dropped, the newline stored in its place; `stored`
-// is the count stored, the count returned the count taken. 0 when the
-// line is no such line (some bytes may have been copied then).
-int SourceFile::copy_dos_line(char* dst, int limit, int& stored) {
+// before the newline is dropped, the newline stored in its place. Nothing
+// taken when the line is no such line (some bytes may have been copied
+// then).
+SourceFile::DosLine SourceFile::copy_dos_line(char* dst, int limit) {
   const unsigned char* const from = buffer_ + pos_;
   const int n = limit - pos_;
   const __m128i newline = _mm_set1_epi8('\n');
@@ -177,33 +176,28 @@ int SourceFile::copy_dos_line(char* dst, int limit, int& stored) {
     const unsigned crs = bytes_equal(bytes, cr);
     if ((nl | crs) == 0) continue;
     if (nl == 0) {  // a carriage return first: the newline must follow it
-      if (crs != 1u << 31 || cr_last) return 0;
+      if (crs != 1u << 31 || cr_last) return {};
       cr_last = true;
       continue;
     }
     const int at = std::countr_zero(nl);
     const int take = i + at + 1;
-    if (take > n) return 0;
+    if (take > n) return {};
     if (cr_last) {
-      if (at != 0) return 0;
+      if (at != 0) return {};
       dst[i - 1] = '\n';
-      stored = take - 1;
-      return take;
+      return {take, take - 1};
     }
     const unsigned before = crs & ((1u << at) - 1);
-    if (before == 0) {
-      stored = take;
-      return take;
-    }
-    if (before != 1u << (at - 1)) return 0;
+    if (before == 0) return {take, take};
+    if (before != 1u << (at - 1)) return {};
     dst[i + at - 1] = '\n';
-    stored = take - 1;
-    return take;
+    return {take, take - 1};
   }
-  return 0;
+  return {};
 }
 #else
-int SourceFile::copy_dos_line(char*, int, int&) { return 0; }
+SourceFile::DosLine SourceFile::copy_dos_line(char*, int) { return {}; }
 
 int SourceFile::copy_line(char* dst, int limit) {
   const unsigned char* from = buffer_ + pos_;

@@ -74,7 +74,12 @@ class SourceFile {
   bool refill();
   int find_in_block(unsigned char byte) const;
   int copy_line(char* dst, int limit);
-  int copy_dos_line(char* dst, int limit, int& stored);
+  // The bytes a DOS line took from the block and the bytes it stored.
+  struct DosLine {
+    int taken = 0;
+    int stored = 0;
+  };
+  DosLine copy_dos_line(char* dst, int limit);
   int read_line_slow(char* dst, int room);
 
   static constexpr int kBlock = 1 << 14;
