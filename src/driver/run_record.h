@@ -24,7 +24,8 @@ class RunRecord final : public Recorder {
  public:
   RunRecord(face::Record& record, const RunState& run, const CurrentSource& source, LineReader& reader,
             const Locations& loc, const Output& output, const SourceProvider& provider)
-      : record_(record), run_(run), source_(source), reader_(reader), loc_(loc), output_(output), provider_(provider) {}
+      : record_(record), run_(run), source_(source), reader_(reader), loc_(loc), output_(output), provider_(provider),
+        compact_(record.compact) {}
 
   /// The main source is named: it is files[0], opened or not.
   void main_source() { file(); }
@@ -73,7 +74,9 @@ class RunRecord final : public Recorder {
   const Locations& loc_;
   const Output& output_;
   const SourceProvider& provider_;
+  const bool compact_;  // the record is compact
 
+  bool placed_ = false;   // the pass writes the image (pass 2)
   std::uint16_t mark_ = 0;      // where the next statement's bytes start
   std::size_t image_mark_ = 0;  // and how many image bytes were written then
   std::size_t pass_start_ = 0;  // the image bytes written before the pass
