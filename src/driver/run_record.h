@@ -51,9 +51,9 @@ class RunRecord final : public Recorder {
 
  private:
   // The current file's index in the record: the one named last unless an
-  // include changed the name since.
+  // include changed the name since (the first call names one).
   int file() {
-    if (last_file_ >= 0 && source_.file_changes == last_changes_) [[likely]]
+    if (source_.file_changes == last_changes_) [[likely]]
       return last_file_;
     return file_named();
   }
@@ -90,7 +90,7 @@ class RunRecord final : public Recorder {
   std::unordered_map<std::string, int> file_of_name_;
   std::string last_name_;  // the name file() found last, and its index
   int last_file_ = -1;
-  unsigned last_changes_ = 0;  // the source's file_changes when file() looked last
+  unsigned last_changes_ = ~0u;  // the source's file_changes when file() looked last (none yet)
 };
 
 }  // namespace tarnel
