@@ -59,9 +59,7 @@ void RunRecord::close_statement(bool listed) {
   if (!listed && size == 0) return;
   if (compact_) [[unlikely]]
     return close_range();
-  std::vector<face::Statement>& statements = record_.statements;
-  if (statements.size() == statements.capacity()) [[unlikely]]
-    make_room();
+  std::vector<face::Statement>& statements = record_.statements;  // reserved as the pass began
   const int at_file = file();
   const int at_line = line();
   if (placed_) {
@@ -76,11 +74,6 @@ void RunRecord::close_statement(bool listed) {
   }
   fill_ = 0;
   mark_ = now;
-}
-
-void RunRecord::make_room() {
-  std::vector<face::Statement>& statements = record_.statements;
-  statements.reserve(std::max<std::size_t>(1024, statements.size() * 2));
 }
 
 void RunRecord::close_range() {

@@ -63,7 +63,6 @@ class RunRecord final : public Recorder {
   void close_statement(bool listed);
   // A compact record's statement: its bytes join the code ranges.
   [[gnu::noinline]] void close_range();
-  [[gnu::noinline]] void make_room();
   // A compact record keeps an include when it is the first of its target.
   bool first_include(const face::Include& include);
 
