@@ -68,7 +68,8 @@ constexpr ByteField kByteFields[] = {
 struct RuleFields {
   std::uint8_t count = 0;
   std::array<std::uint8_t, 2> place{};
-  std::array<Recorder::Field, 2> field{};
+  std::array<std::uint8_t, 2> kind{};  // each a Recorder::Field
+  Recorder::Field field(std::size_t i) const { return static_cast<Recorder::Field>(kind[i]); }
 };
 constexpr int kRulesWithFields = [] {
   int most = 0;
@@ -81,7 +82,7 @@ constexpr auto kFieldsOfRule = [] {
     RuleFields& r = rules[static_cast<std::size_t>(f.rule)];
     if (r.count == 2) throw "a rule has more than two byte fields";
     r.place[r.count] = static_cast<std::uint8_t>(f.place);
-    r.field[r.count] = f.field;
+    r.kind[r.count] = static_cast<std::uint8_t>(f.field);
     ++r.count;
   }
   return rules;
@@ -99,8 +100,8 @@ bool fits(Recorder::Field field, std::int16_t value) {
 // nothing unless a value is cut.
 void Actions::record_cuts(int rule, const std::int16_t* v) {
   const RuleFields& f = kFieldsOfRule[static_cast<std::size_t>(rule)];
-  const bool first_cut = !fits(f.field[0], v[f.place[0]]);
-  const bool second_cut = f.count == 2 && !fits(f.field[1], v[f.place[1]]);
+  const bool first_cut = !fits(f.field(0), v[f.place[0]]);
+  const bool second_cut = f.count == 2 && !fits(f.field(1), v[f.place[1]]);
   if (first_cut || second_cut) [[unlikely]]
     record_cut_fields(rule, v);
 }
@@ -108,9 +109,9 @@ void Actions::record_cuts(int rule, const std::int16_t* v) {
 // Tells the recorder of every byte field of the form whose value is cut.
 void Actions::record_cut_fields(int rule, const std::int16_t* v) {
   const RuleFields& f = kFieldsOfRule[static_cast<std::size_t>(rule)];
-  for (int i = 0; i < f.count; ++i) {
-    const std::int16_t value = v[f.place[static_cast<std::size_t>(i)]];
-    record_cut(!fits(f.field[static_cast<std::size_t>(i)], value), f.field[static_cast<std::size_t>(i)], value);
+  for (std::size_t i = 0; i < f.count; ++i) {
+    const std::int16_t value = v[f.place[i]];
+    record_cut(!fits(f.field(i), value), f.field(i), value);
   }
 }
 
