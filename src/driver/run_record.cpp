@@ -9,6 +9,7 @@ namespace tarnel {
 
 void RunRecord::begin_pass(int pass) {
   record_.pass = pass;
+  placed_ = pass == 2;
   const std::size_t listed = record_.statements.size();
   record_.statements.clear();
   // Pass 2 lists what pass 1 listed, give or take a line with an error; pass
@@ -53,28 +54,26 @@ int RunRecord::file_named() {
 }
 
 void RunRecord::close_statement(bool listed) {
-  const int size = static_cast<std::uint16_t>(loc_.vcode_loc - mark_);
+  const std::uint16_t now = loc_.vcode_loc;
+  const int size = static_cast<std::uint16_t>(now - mark_);
   if (!listed && size == 0) return;
-  if (record_.compact) [[unlikely]]
+  if (compact_) [[unlikely]]
     return close_range();
-  // Pass 2's statements hold the image bytes written since the last one
-  // closed; end_pass copies them all into the record at once.
-  const std::size_t written = output_.out_file.written();
-  const bool placed = run_.pass == 2;
-  std::vector<face::Statement>& statements = record_.statements;
-  if (statements.size() == statements.capacity()) [[unlikely]]
-    make_room();
-  statements.push_back({file(), line(), mark_, placed ? static_cast<int>(written - image_mark_) : size,
-                        placed ? static_cast<int>(image_mark_ - pass_start_) : 0, listed, fill_});
-  if (placed) code_end_ = written;
+  std::vector<face::Statement>& statements = record_.statements;  // reserved as the pass began
+  const int at_file = file();
+  const int at_line = line();
+  if (placed_) {
+    // Pass 2's statements hold the image bytes written since the last one
+    // closed; end_pass copies them all into the record at once.
+    const std::size_t written = output_.out_file.written();
+    statements.push_back({at_file, at_line, mark_, static_cast<int>(written - image_mark_),
+                          static_cast<int>(image_mark_ - pass_start_), listed, fill_});
+    code_end_ = image_mark_ = written;
+  } else {
+    statements.push_back({at_file, at_line, mark_, size, 0, listed, fill_});  // pass 1 writes no image
+  }
   fill_ = 0;
-  mark_ = loc_.vcode_loc;
-  image_mark_ = written;
-}
-
-void RunRecord::make_room() {
-  std::vector<face::Statement>& statements = record_.statements;
-  statements.reserve(std::max<std::size_t>(1024, statements.size() * 2));
+  mark_ = now;
 }
 
 void RunRecord::close_range() {

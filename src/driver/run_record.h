@@ -24,7 +24,8 @@ class RunRecord final : public Recorder {
  public:
   RunRecord(face::Record& record, const RunState& run, const CurrentSource& source, LineReader& reader,
             const Locations& loc, const Output& output, const SourceProvider& provider)
-      : record_(record), run_(run), source_(source), reader_(reader), loc_(loc), output_(output), provider_(provider) {}
+      : record_(record), run_(run), source_(source), reader_(reader), loc_(loc), output_(output), provider_(provider),
+        compact_(record.compact) {}
 
   /// The main source is named: it is files[0], opened or not.
   void main_source() { file(); }
@@ -50,9 +51,9 @@ class RunRecord final : public Recorder {
 
  private:
   // The current file's index in the record: the one named last unless an
-  // include changed the name since.
+  // include changed the name since (the first call names one).
   int file() {
-    if (last_file_ >= 0 && source_.file_changes == last_changes_) [[likely]]
+    if (source_.file_changes == last_changes_) [[likely]]
       return last_file_;
     return file_named();
   }
@@ -62,7 +63,6 @@ class RunRecord final : public Recorder {
   void close_statement(bool listed);
   // A compact record's statement: its bytes join the code ranges.
   [[gnu::noinline]] void close_range();
-  [[gnu::noinline]] void make_room();
   // A compact record keeps an include when it is the first of its target.
   bool first_include(const face::Include& include);
 
@@ -73,7 +73,9 @@ class RunRecord final : public Recorder {
   const Locations& loc_;
   const Output& output_;
   const SourceProvider& provider_;
+  const bool compact_;  // the record is compact
 
+  bool placed_ = false;   // the pass writes the image (pass 2)
   std::uint16_t mark_ = 0;      // where the next statement's bytes start
   std::size_t image_mark_ = 0;  // and how many image bytes were written then
   std::size_t pass_start_ = 0;  // the image bytes written before the pass
@@ -87,7 +89,7 @@ class RunRecord final : public Recorder {
   std::unordered_map<std::string, int> file_of_name_;
   std::string last_name_;  // the name file() found last, and its index
   int last_file_ = -1;
-  unsigned last_changes_ = 0;  // the source's file_changes when file() looked last
+  unsigned last_changes_ = ~0u;  // the source's file_changes when file() looked last (none yet)
 };
 
 }  // namespace tarnel

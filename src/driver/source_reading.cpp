@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -171,19 +172,26 @@ Code code_of(std::string_view message) {
 
 namespace {
 
-// Calls `at_newline(i)` for every newline of `all`, in order: sixteen bytes
-// compared at once where SSE2 is there, one by one in the portable build.
+// Calls `at_newline(i)` for every newline of `all`, in order: sixty-four
+// bytes looked at in one mask where SSE2 is there (a line is some thirty
+// bytes), sixteen near the end, one by one in the portable build.
 template <typename F>
 void for_each_newline(std::string_view all, F&& at_newline) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i newline = _mm_set1_epi8('\n');
-  for (; i + 16 <= all.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + i));
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))); mask != 0;
-         mask &= mask - 1)
-      at_newline(i + static_cast<std::size_t>(std::countr_zero(mask)));
+  auto newlines_of = [&](std::size_t from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + from));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))));
+  };
+  for (; i + 64 <= all.size(); i += 64) {
+    std::uint64_t mask =
+        newlines_of(i) | newlines_of(i + 16) << 16 | newlines_of(i + 32) << 32 | newlines_of(i + 48) << 48;
+    for (; mask != 0; mask &= mask - 1) at_newline(i + static_cast<std::size_t>(std::countr_zero(mask)));
   }
+  for (; i + 16 <= all.size(); i += 16)
+    for (std::uint64_t mask = newlines_of(i); mask != 0; mask &= mask - 1)
+      at_newline(i + static_cast<std::size_t>(std::countr_zero(mask)));
 #endif
   for (; i < all.size(); ++i)
     if (all[i] == '\n') at_newline(i);

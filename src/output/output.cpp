@@ -50,7 +50,7 @@ void Output::write_code(std::uint8_t code) {
 
 // A listed statement: its listing line, and the recorder told.
 void Output::close_statement() {
-  if (run_.listflag != 0 && run_.pass != 1) list_line();
+  if (lists_) list_line();
   if (recorder) recorder->statement_listed();
 }
 

@@ -45,7 +45,10 @@ class Output {
   }
   /// Called as each pass starts, with the pass and the recorder set: whether
   /// listout has anything to do in this pass.
-  void begin_pass() { listout_works_ = (run_.listflag != 0 && run_.pass != 1) || recorder != nullptr; }
+  void begin_pass() {
+    lists_ = run_.listflag != 0 && run_.pass != 1;
+    listout_works_ = lists_ || recorder != nullptr;
+  }
 
   /// The listing line being built: never kListLineSize characters or more
   /// (an append that would reach that is refused), but for the newline that
@@ -70,6 +73,7 @@ class Output {
   Locations& loc_;
   LineReader& reader_;
   Console& console_;
+  bool lists_ = false;  // the pass writes listing lines
   bool listout_works_ = false;
 };
 

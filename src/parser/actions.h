@@ -64,7 +64,8 @@ class Actions {
   void operand_action(int rule, const RuleArgs& args, std::int16_t& yyval);
   void instruction_action(int rule, const std::int16_t* v);
   // The recorder's calls, out of the way of the actions.
-  [[gnu::cold, gnu::noinline]] void record_cuts(int rule, const std::int16_t* v);
+  [[gnu::noinline]] void record_cuts(int rule, const std::int16_t* v);
+  [[gnu::cold, gnu::noinline]] void record_cut_fields(int rule, const std::int16_t* v);
   [[gnu::cold, gnu::noinline]] void record_label(std::string_view name, std::uint16_t value, bool ds);
   [[gnu::cold, gnu::noinline]] void record_cut(bool cut, Recorder::Field field, std::int16_t value);
   [[gnu::cold, gnu::noinline]] void record_org_fill(int count);

@@ -63,11 +63,13 @@ constexpr ByteField kByteFields[] = {
 };
 // clang-format on
 
-// Where each rule's fields start in kByteFields and how many it has, so
-// that a recorded instruction looks at its own fields alone.
-struct FieldSpan {
-  std::uint8_t first = 0;
+// Each rule's fields, at most two, in the order of kByteFields, so that a
+// recorded instruction looks at its own fields alone and without a loop.
+struct RuleFields {
   std::uint8_t count = 0;
+  std::array<std::uint8_t, 2> place{};
+  std::array<std::uint8_t, 2> kind{};  // each a Recorder::Field
+  Recorder::Field field(std::size_t i) const { return static_cast<Recorder::Field>(kind[i]); }
 };
 constexpr int kRulesWithFields = [] {
   int most = 0;
@@ -75,37 +77,41 @@ constexpr int kRulesWithFields = [] {
   return most + 1;
 }();
 constexpr auto kFieldsOfRule = [] {
-  std::array<FieldSpan, kRulesWithFields> spans{};
-  for (std::size_t i = std::size(kByteFields); i-- > 0;) {
-    FieldSpan& span = spans[static_cast<std::size_t>(kByteFields[i].rule)];
-    span.first = static_cast<std::uint8_t>(i);
-    ++span.count;
+  std::array<RuleFields, kRulesWithFields> rules{};
+  for (const ByteField& f : kByteFields) {
+    RuleFields& r = rules[static_cast<std::size_t>(f.rule)];
+    if (r.count == 2) throw "a rule has more than two byte fields";
+    r.place[r.count] = static_cast<std::uint8_t>(f.place);
+    r.kind[r.count] = static_cast<std::uint8_t>(f.field);
+    ++r.count;
   }
-  return spans;
+  return rules;
 }();
-static_assert(std::size(kByteFields) < 256);
-static_assert(
-    [] {
-      for (std::size_t i = 1; i < std::size(kByteFields); ++i)
-        if (kByteFields[i].rule < kByteFields[i - 1].rule) return false;
-      return true;
-    }(),
-    "the fields of a rule stand together, in the order of the rules");
 
+// An immediate takes -128 to 255, the other fields 0 to 0FFh.
 bool fits(Recorder::Field field, std::int16_t value) {
-  if (field == immediate) return value >= -128 && value <= 255;
-  return static_cast<std::uint16_t>(value) <= 0xFF;
+  const bool signed_byte = field == immediate;
+  return static_cast<std::uint16_t>(value + (signed_byte ? 128 : 0)) <= (signed_byte ? 383 : 255);
 }
 
 }  // namespace
 
-// Tells the recorder of every byte field of the form whose value is cut.
+// Looks at the byte fields of a form that has some: a call that records
+// nothing unless a value is cut.
 void Actions::record_cuts(int rule, const std::int16_t* v) {
-  if (rule < 0 || rule >= kRulesWithFields) return;
-  const FieldSpan span = kFieldsOfRule[static_cast<std::size_t>(rule)];
-  for (int i = span.first; i < span.first + span.count; ++i) {
-    const ByteField& f = kByteFields[i];
-    if (!fits(f.field, v[f.place])) record_cut(true, f.field, v[f.place]);
+  const RuleFields& f = kFieldsOfRule[static_cast<std::size_t>(rule)];
+  const bool first_cut = !fits(f.field(0), v[f.place[0]]);
+  const bool second_cut = f.count == 2 && !fits(f.field(1), v[f.place[1]]);
+  if (first_cut || second_cut) [[unlikely]]
+    record_cut_fields(rule, v);
+}
+
+// Tells the recorder of every byte field of the form whose value is cut.
+void Actions::record_cut_fields(int rule, const std::int16_t* v) {
+  const RuleFields& f = kFieldsOfRule[static_cast<std::size_t>(rule)];
+  for (std::size_t i = 0; i < f.count; ++i) {
+    const std::int16_t value = v[f.place[i]];
+    record_cut(!fits(f.field(i), value), f.field(i), value);
   }
 }
 

@@ -317,6 +317,48 @@ far:    nop
            cut main.a51:8 immediate 256 -> 00)");
 }
 
+// Each field's edges: an immediate takes -128 to 255, a direct address 0 to
+// 0FFh; a form with two byte fields gives their cuts in the order of its
+// fields ($2 before $4 or $5), whatever the encoding's order.
+TEST(Face, ValuesCutAtTheEdgesOfEachFieldAndInBothFieldsOfAForm) {
+  check(R"(-- main.a51
+        mov a,#255
+        mov a,#-128
+        mov a,#256
+        mov 255,a
+        mov 256,a
+        mov -1,a
+        mov 1234h,#300
+        mov 1234h,5678h
+        anl 300h,#-129
+)",
+        R"(cut main.a51:3 immediate 256 -> 00
+           cut main.a51:5 direct 256 -> 00
+           cut main.a51:6 direct -1 -> FF
+           cut main.a51:7 direct 4660 -> 34
+           cut main.a51:7 immediate 300 -> 2C
+           cut main.a51:8 direct 4660 -> 34
+           cut main.a51:8 direct 22136 -> 78
+           cut main.a51:9 direct 768 -> 00
+           cut main.a51:9 immediate -129 -> 7F)");
+}
+
+// A run that stops after pass 1 keeps pass 1's cuts and statements.
+TEST(Face, ARunWithoutPass2KeepsTheCutsOfPass1) {
+  check(R"(-- main.a51
+        mov a,#300
+        mov 300h,#-129
+        nop nop
+)",
+        R"(status 1 pass 1
+           statement main.a51:1 0000: 2 bytes
+           statement main.a51:2 0002: 3 bytes
+           statement main.a51:3 0005: 1 bytes
+           cut main.a51:1 immediate 300 -> 2C
+           cut main.a51:2 direct 768 -> 00
+           cut main.a51:2 immediate -129 -> 7F)");
+}
+
 // The statements' bytes are the image's, wherever the image goes and however
 // long it is (the writer drains its buffer every 32 KB).
 TEST(Face, StatementBytesAreTheImagesInMemoryAndInFiles) {
