@@ -6,18 +6,38 @@
 
 namespace tarnel::lsp {
 
-std::size_t offset_in(std::string_view text, Position position, Encoding encoding) {
-  if (position.line < 0) return 0;
-  std::size_t start = 0;
-  for (int line = 0; line < position.line; ++line) {
+namespace {
+
+using LineStart = Document::LineStart;
+
+// The start of `line` (from 0), walked to from `from` when it lies at or
+// before it; line -1 for a line past the end.
+LineStart start_of_line(std::string_view text, int line, LineStart from) {
+  if (from.line > line || from.offset > text.size()) from = {};
+  std::size_t start = from.offset;
+  for (int n = from.line; n < line; ++n) {
     const void* newline = std::memchr(text.data() + start, '\n', text.size() - start);
-    if (!newline) return text.size();
+    if (!newline) return {-1, text.size()};
     start = static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
   }
-  std::size_t end = text.find('\n', start);
+  return {line, start};
+}
+
+// The byte offset of `character` on the line that starts at `start`.
+std::size_t offset_on(std::string_view text, LineStart start, int character, Encoding encoding) {
+  if (start.line < 0) return text.size();
+  std::size_t end = text.find('\n', start.offset);
   if (end == std::string_view::npos) end = text.size();
-  if (end > start && end < text.size() && text[end - 1] == '\r') --end;
-  return start + static_cast<std::size_t>(byte_column(text.substr(start, end - start), position.character, encoding));
+  if (end > start.offset && end < text.size() && text[end - 1] == '\r') --end;
+  return start.offset +
+         static_cast<std::size_t>(byte_column(text.substr(start.offset, end - start.offset), character, encoding));
+}
+
+}  // namespace
+
+std::size_t offset_in(std::string_view text, Position position, Encoding encoding) {
+  if (position.line < 0) return 0;
+  return offset_on(text, start_of_line(text, position.line, {}), position.character, encoding);
 }
 
 void Documents::open(Document document) {
@@ -35,12 +55,22 @@ bool Documents::change(const std::string& uri, int version, const Change* change
     const Change& change = changes[i];
     if (!change.range) {
       document.text = change.text;
+      document.known = {};
       continue;
     }
-    std::size_t begin = offset_in(document.text, change.range->first, encoding);
-    std::size_t end = offset_in(document.text, change.range->second, encoding);
+    // Each end's line is walked to from the last edit's line, when it lies
+    // above; the text before the first of the two lines stays as it is.
+    const std::string_view text = document.text;
+    const Position a = change.range->first, b = change.range->second;
+    const LineStart at_a = a.line < 0 ? LineStart{} : start_of_line(text, a.line, document.known);
+    const LineStart at_b = b.line < 0 ? LineStart{} : start_of_line(text, b.line, at_a.line >= 0 ? at_a : document.known);
+    std::size_t begin = a.line < 0 ? 0 : offset_on(text, at_a, a.character, encoding);
+    std::size_t end = b.line < 0 ? 0 : offset_on(text, at_b, b.character, encoding);
     if (end < begin) std::swap(begin, end);
+    LineStart kept = {};
+    if (a.line >= 0 && b.line >= 0 && at_a.line >= 0 && at_b.line >= 0) kept = at_a.offset <= at_b.offset ? at_a : at_b;
     document.text.replace(begin, end - begin, change.text);
+    document.known = kept;
   }
   document.version = version;
   document.edit = ++edits_;

@@ -21,6 +21,13 @@ struct Document {
   /// Which text this is: a number the documents give each text they take
   /// (at its opening and at every change), never the same one twice.
   std::uint64_t edit = 0;
+  /// A line's start in `text` that the last edit left where it was: the
+  /// next edit's walk to its line may begin there.
+  struct LineStart {
+    int line = 0;
+    std::size_t offset = 0;
+  };
+  LineStart known = {};
 };
 
 /// A position of the protocol: a line from 0 and a character in units of

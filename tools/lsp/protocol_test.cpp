@@ -107,6 +107,44 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"negative", "ABCD", {-1, -5}, {0, 1}, "x", "xBCD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Edits one after another, above and below the last one, several in one
+// change, across lines and past the end: each walk that starts where the
+// last edit left off gives the text that a walk from the start gives.
+TEST(Documents, EditsInARowGiveTheTextThatEachEditAloneGives) {
+  const std::vector<std::vector<Change>> steps = {
+      {{std::make_pair(Position{5, 0}, Position{5, 0}), " "}},
+      {{std::make_pair(Position{5, 0}, Position{5, 1}), ""}},
+      {{std::make_pair(Position{7, 2}, Position{8, 1}), "x\ny"}},
+      {{std::make_pair(Position{2, 1}, Position{2, 3}), "ab\ncd\n"}},
+      {{std::make_pair(Position{9, 0}, Position{9, 0}), "\xC3\xA9"}, {std::make_pair(Position{1, 0}, Position{4, 0}), ""}},
+      {{std::make_pair(Position{6, 5}, Position{3, 1}), "-"}},
+      {{std::make_pair(Position{40, 0}, Position{41, 0}), "\nend"}},
+      {{std::nullopt, "a\nb\nc\n"}},
+      {{std::make_pair(Position{2, 0}, Position{2, 0}), "z"}},
+      {{std::make_pair(Position{-1, 0}, Position{1, 0}), ""}},
+      {{std::make_pair(Position{1, 1}, Position{1, 1}), "q"}},
+  };
+  std::string model;
+  for (int n = 0; n < 12; ++n) model.append("L").append(std::to_string(n)).append(" NOP\r\n");
+  Documents documents;
+  documents.open({"file:///w/m.a51", "/w/m.a51", 1, model, 0, {}});
+  int version = 1;
+  for (const auto& changes : steps) {
+    for (const Change& change : changes) {
+      if (!change.range) {
+        model = change.text;
+        continue;
+      }
+      std::size_t begin = offset_in(model, change.range->first, Encoding::utf16);
+      std::size_t end = offset_in(model, change.range->second, Encoding::utf16);
+      if (end < begin) std::swap(begin, end);
+      model.replace(begin, end - begin, change.text);
+    }
+    ASSERT_TRUE(documents.change("file:///w/m.a51", ++version, changes.data(), changes.size(), Encoding::utf16));
+    EXPECT_EQ(documents.by_uri("file:///w/m.a51")->text, model) << "step " << version - 1;
+  }
+}
+
 TEST(Documents, TakeAWholeTextAndForgetClosedOnes) {
   Documents documents;
   documents.open({"file:///w/m.a51", "/w/m.a51", 1, "old"});

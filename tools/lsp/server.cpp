@@ -769,8 +769,9 @@ void Server::publish() {
     auto last = published_.find(uri);
     std::vector<std::string> keys;
     keys.reserve(notes.size());
+    ShownText at;
     for (const Merged& m : notes) {
-      keys.push_back(diagnostic_key(m));
+      keys.push_back(diagnostic_key(m, at));
       signature.append(keys.back()).append("\n");
     }
     if (last != published_.end() && last->second == signature && !fresh_.count(uri)) continue;
@@ -802,13 +803,15 @@ void Server::publish() {
 // severity and message, the programs named beside it, the characters its
 // range spans (which the line's text and the encoding decide), its code and
 // its related places.
-std::string Server::diagnostic_key(const Merged& merged) const {
+std::string Server::diagnostic_key(const Merged& merged, ShownText& at) const {
   const Program& program = *merged.program;
   const Note& note = *merged.note;
   const auto place_key = [&](const Place& place) {
-    return place.path + ":" + std::to_string(place.at.line) + ":" +
-           std::to_string(character_at(program, place.path, place.at.line, place.at.begin)) + "-" +
-           std::to_string(character_at(program, place.path, place.at.line, place.at.end));
+    std::string key = place.path;
+    key.append(":").append(std::to_string(place.at.line)).append(":");
+    key.append(std::to_string(character_in(at, program, place.path, place.at.line, place.at.begin))).append("-");
+    key.append(std::to_string(character_in(at, program, place.path, place.at.line, place.at.end)));
+    return key;
   };
   std::string key = merged.signature;
   key.append("|").append(merged.programs).append("|").append(place_key(note.place));
@@ -930,6 +933,18 @@ int Server::column_at(const Program& program, const std::string& path, int n, in
   const Shown shown = shown_in(program, path);
   if (shown == Shown::as_is) return byte_column(line, character, encoding_);
   return disk_column(line, n == 0, character, encoding_, shown);
+}
+
+int Server::character_in(ShownText& at, const Program& program, const std::string& path, int n, int column) const {
+  if (at.program != &program || at.path != path) {
+    at.program = &program;
+    at.path = path;
+    at.text = program.text(path);
+    at.shown = shown_in(program, path);
+  }
+  const std::string_view line = at.text ? at.text->line(n) : std::string_view();
+  if (at.shown == Shown::as_is) return character_of(line, column, encoding_);
+  return shown_character(line, n == 0, column, encoding_, at.shown);
 }
 
 int Server::character_at(const Program& program, const std::string& path, int n, int column) const {

@@ -148,7 +148,16 @@ class Server {
   bool reads_disk(const Document& document);
   bool current(const Analysis& analysis, const std::string& path) const;
   void publish();
-  std::string diagnostic_key(const Merged& merged) const;
+  // A file's text as one program read it and how the editor shows it,
+  // kept while the places of one file are written out.
+  struct ShownText {
+    const Program* program = nullptr;
+    std::string path;
+    std::optional<FileText> text;
+    Shown shown = Shown::as_is;
+  };
+  int character_in(ShownText& at, const Program& program, const std::string& path, int n, int column) const;
+  std::string diagnostic_key(const Merged& merged, ShownText& at) const;
   std::string diagnostics_message(const std::string& uri, const std::vector<Merged>& notes,
                                   const std::vector<std::string>& keys, std::optional<int> version,
                                   std::unordered_map<std::string, std::string>& written);
