@@ -3,12 +3,12 @@
 // client capability such an editor declares), opens SOURCE, then sends
 // EDITS edits one at a time (a blank put in front of a line in the middle,
 // then taken away), each time measuring how long it takes until the
-// diagnostics of that version are published; after each, it asks what such
-// an editor asks next, where the server offers it (semantic tokens, inlay
-// hints and code lens of the visible lines), timed on their own and not
-// counted in the edit's time; then a burst of 20 edits sent at once,
-// counting the publications it gives. The command line is timed by running
-// `tarnel SOURCE` in the source's folder as many times.
+// diagnostics of that version are published; then EDITS more, each followed
+// by what such an editor asks next where the server offers it (semantic
+// tokens, inlay hints and code lens of the visible lines), those requests
+// timed on their own and these edits reported apart; then a burst of 20
+// edits sent at once, counting the publications it gives. The command line
+// is timed by running `tarnel SOURCE` in the source's folder as many times.
 //   tarnel_lsp_latency TARNEL_LSP TARNEL SOURCE [EDITS]
 #include <fcntl.h>
 #include <poll.h>
@@ -299,6 +299,7 @@ std::string follow_up(const FollowUp& f, int id, const std::string& uri, int mid
   if (f.range)
     params += R"(,"range":{"start":{"line":)" + std::to_string(std::max(0, middle - kVisibleLines / 2)) +
               R"(,"character":0},"end":{"line":)" + std::to_string(middle + kVisibleLines / 2) + R"(,"character":0}})";
+  params += "}";
   return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + f.method + R"(","params":)" + params +
          "}";
 }
@@ -350,19 +351,24 @@ int main(int argc, char** argv) {
   server.await_version(1);
   const double opened = ms_since(start);
 
-  std::vector<double> lsp;
+  // The edits alone, then as many again, each followed by what an editor
+  // asks next: that work leaves the next edit's run colder.
+  std::vector<double> lsp, lsp_followed;
   int version = 1;
-  for (int i = 0; i < edits; ++i) {
+  for (int i = 0; i < 2 * edits; ++i) {
+    const bool followed = i >= edits;
     ++version;
     start = Clock::now();
     server.send(change(uri, version, middle, version % 2 == 0));
     server.await_version(version);
-    lsp.push_back(ms_since(start));
+    (followed ? lsp_followed : lsp).push_back(ms_since(start));
+    if (!followed) continue;
     for (const FollowUp* f : follow_ups) {
       const int id = next_id++;
       const auto asked_at = Clock::now();
       server.send(follow_up(*f, id, uri, middle));
-      server.await_response(id);
+      if (server.await_response(id).find("\"error\":") != std::string::npos)
+        fail(std::string(f->method) + " was answered with an error");
       asked[static_cast<std::size_t>(f - kFollowUps)].push_back(ms_since(asked_at));
     }
   }
@@ -383,6 +389,11 @@ int main(int argc, char** argv) {
   std::printf("  server, edit to diagnostics:        median %7.2f ms, min %7.2f ms, max %7.2f ms\n", lsp_median,
               *std::min_element(lsp.begin(), lsp.end()), *std::max_element(lsp.begin(), lsp.end()));
   std::printf("  ratio, edit to command line:        %.2f (target: at most 1.5)\n", lsp_median / cli_median);
+  if (!follow_ups.empty()) {
+    const double followed_median = median(lsp_followed);
+    std::printf("  the same, each edit followed by the requests below: median %7.2f ms, ratio %.2f\n",
+                followed_median, followed_median / cli_median);
+  }
   for (std::size_t k = 0; k < std::size(kFollowUps); ++k) {
     if (asked[k].empty()) {
       std::printf("  after each edit, %-18s not offered by the server\n", kFollowUps[k].name);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -185,6 +186,15 @@ void Server::respond(const json& id, json result) {
                                                                                  json::error_handler_t::replace));
 }
 
+void Server::respond_written(const json& id, const std::string& result) {
+  std::string body = R"({"id":)";
+  body += id.dump(-1, ' ', false, json::error_handler_t::replace);
+  body += R"(,"jsonrpc":"2.0","result":)";
+  body += result;
+  body += '}';
+  send_(body);
+}
+
 void Server::respond_error(const json& id, int code, const std::string& message) {
   send_(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}.dump(
       -1, ' ', false, json::error_handler_t::replace));
@@ -231,10 +241,17 @@ void Server::dispatch(const json& message) {
       {"textDocument/inlayHint", &Server::inlay_hint},
       {"textDocument/codeLens", &Server::code_lens},
       {"workspace/symbol", &Server::workspace_symbol},
+      {"textDocument/signatureHelp", &Server::signature_help},
+  };
+  // Requests whose answer is written out as it is made: the semantic
+  // tokens of a large file are hundreds of thousands of numbers, which a
+  // JSON value would hold one by one and free after the answer, on the way
+  // to the next message.
+  using Written = std::string (Server::*)(const json&);
+  static const std::map<std::string, Written, std::less<>> written = {
       {"textDocument/semanticTokens/full", &Server::semantic_tokens},
       {"textDocument/semanticTokens/range", &Server::semantic_tokens},
       {"textDocument/semanticTokens/full/delta", &Server::semantic_tokens_delta},
-      {"textDocument/signatureHelp", &Server::signature_help},
   };
   static const std::map<std::string, Notification, std::less<>> notifications = {
       {"textDocument/didOpen", &Server::did_open},
@@ -267,6 +284,10 @@ void Server::dispatch(const json& message) {
     if (auto it = notifications.find(method); it != notifications.end()) {
       (this->*it->second)(params);
       if (is_request) respond(id, nullptr);
+      return;
+    }
+    if (auto w = written.find(method); w != written.end()) {
+      if (is_request) respond_written(id, (this->*w->second)(params));
       return;
     }
     auto it = requests.find(method);
@@ -692,11 +713,30 @@ bool Server::has_work() const {
 
 void Server::work() {
   settle_mains();
-  for (auto it = analyses_.begin(); it != analyses_.end();)
-    it = wanted_.count(it->first) ? std::next(it) : analyses_.erase(it);
-  for (auto it = idle_.begin(); it != idle_.end();) it = it->second.stale ? idle_.erase(it) : std::next(it);
+  // The programs replaced are let go once the diagnostics are out: freeing
+  // a large program's record is no part of the way from an edit to them.
+  std::vector<std::shared_ptr<const Program>> replaced;
+  for (auto it = analyses_.begin(); it != analyses_.end();) {
+    if (wanted_.count(it->first)) {
+      ++it;
+      continue;
+    }
+    replaced.push_back(std::move(it->second.program));
+    it = analyses_.erase(it);
+  }
+  for (auto it = idle_.begin(); it != idle_.end();) {
+    if (!it->second.stale) {
+      ++it;
+      continue;
+    }
+    replaced.push_back(std::move(it->second.program));
+    it = idle_.erase(it);
+  }
   for (auto& [main, analysis] : analyses_)
-    if (analysis.stale || !analysis.program) analysis = analysis_of(main, run(main));
+    if (analysis.stale || !analysis.program) {
+      replaced.push_back(std::move(analysis.program));
+      analysis = analysis_of(main, run(main));
+    }
   publish();
 }
 
@@ -1265,25 +1305,54 @@ std::vector<std::uint32_t> Server::semantic_data(const json& params) {
   return encode_semantic(lsp::semantic_tokens(*program, *path, first, last, buffer), character);
 }
 
-json Server::semantic_tokens(const json& params) {
+namespace {
+
+// {"data":[...]} and what follows it, as JSON text.
+void append_numbers(std::string& out, const std::vector<std::uint32_t>& numbers) {
+  const std::size_t start = out.size();
+  out.resize(start + 1 + numbers.size() * 11 + 1);  // room for every number and its comma
+  char* at = out.data() + start;
+  *at++ = '[';
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) *at++ = ',';
+    at = std::to_chars(at, at + 10, numbers[i]).ptr;
+  }
+  *at++ = ']';
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+}  // namespace
+
+std::string Server::semantic_tokens(const json& params) {
   std::vector<std::uint32_t> data = semantic_data(params);
-  if (member(params, {"range"})) return {{"data", std::move(data)}};
-  json result = {{"data", data}};
-  result["resultId"] = semantic_results_.keep(params.at("textDocument").at("uri").get<std::string>(), std::move(data));
+  std::string result = R"({"data":)";
+  append_numbers(result, data);
+  if (!member(params, {"range"})) {
+    const std::string id =
+        semantic_results_.keep(params.at("textDocument").at("uri").get<std::string>(), std::move(data));
+    result += R"(,"resultId":)" + json(id).dump();
+  }
+  result += '}';
   return result;
 }
 
-json Server::semantic_tokens_delta(const json& params) {
+std::string Server::semantic_tokens_delta(const json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   std::vector<std::uint32_t> data = semantic_data(params);
   const auto previous = string_at(params, {"previousResultId"});
   const auto edit = previous ? semantic_results_.edit(uri, *previous, data) : std::nullopt;
-  json result;
-  if (edit)
-    result["edits"] = json::array({{{"start", edit->start}, {"deleteCount", edit->deleted}, {"data", edit->data}}});
-  else
-    result["data"] = data;
-  result["resultId"] = semantic_results_.keep(uri, std::move(data));
+  std::string result = "{";
+  if (edit) {
+    result += R"("edits":[{"data":)";
+    append_numbers(result, edit->data);
+    result += R"(,"deleteCount":)" + std::to_string(edit->deleted) + R"(,"start":)" + std::to_string(edit->start) +
+              "}]";
+  } else {
+    result += R"("data":)";
+    append_numbers(result, data);
+  }
+  result += R"(,"resultId":)" + json(semantic_results_.keep(uri, std::move(data))).dump();
+  result += '}';
   return result;
 }
 

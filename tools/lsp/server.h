@@ -94,6 +94,7 @@ class Server {
 
   void dispatch(const nlohmann::json& message);
   void respond(const nlohmann::json& id, nlohmann::json result);
+  void respond_written(const nlohmann::json& id, const std::string& result);
   void respond_error(const nlohmann::json& id, int code, const std::string& message);
   void notify(const std::string& method, nlohmann::json params);
 
@@ -117,8 +118,9 @@ class Server {
   void did_change_configuration(const nlohmann::json& params);
   nlohmann::json diagnostic_of(const Program& program, const Note& note) const;
   nlohmann::json workspace_symbol(const nlohmann::json& params);
-  nlohmann::json semantic_tokens(const nlohmann::json& params);
-  nlohmann::json semantic_tokens_delta(const nlohmann::json& params);
+  // Their answers as JSON text (respond_written).
+  std::string semantic_tokens(const nlohmann::json& params);
+  std::string semantic_tokens_delta(const nlohmann::json& params);
   std::vector<std::uint32_t> semantic_data(const nlohmann::json& params);
   nlohmann::json signature_help(const nlohmann::json& params);
 
