@@ -8,6 +8,8 @@
 #include <set>
 #include <tuple>
 
+#include "lsp/text.h"
+
 namespace tarnel::lsp {
 namespace {
 
@@ -43,12 +45,6 @@ std::string title_of(const std::string& message) {
 // written); at most a third of the word's letters away, one edit at least
 // and three at most.
 int bound_for(std::string_view word) { return std::clamp(static_cast<int>(word.size()) / 3, 1, 3); }
-
-std::string lower(std::string_view word) {
-  std::string out(word);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
 
 bool is_label_like(std::string_view name) {
   if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) return false;

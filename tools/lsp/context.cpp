@@ -4,27 +4,15 @@
 #include "lsp/context.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 
 #include "check/forms.h"
+#include "lsp/text.h"
 #include "lsp/values.h"
 
 namespace tarnel::lsp {
 namespace {
-
-std::string hex(unsigned value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, value & 0xFFFFu);
-  return text;
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return out;
-}
 
 std::string cased(std::string_view text, bool up) {
   std::string out(text);

@@ -4,21 +4,15 @@
 #include "lsp/program.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <span>
 #include <unordered_set>
 
 #include "isa/instruction_set.h"
+#include "lsp/text.h"
 #include "lsp/values.h"
 
 namespace tarnel::lsp {
 namespace {
-
-std::string hex(unsigned value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, value & 0xFFFFu);
-  return text;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 

@@ -4,26 +4,14 @@
 // names that show the values.
 #include "lsp/values.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "check/expr.h"
 #include "check/forms.h"
+#include "lsp/text.h"
 
 namespace tarnel::lsp {
 namespace {
-
-std::string hex(unsigned value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, value & 0xFFFFu);
-  return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
 
 std::string shown(std::int16_t value) {
   const auto u = static_cast<std::uint16_t>(value);
