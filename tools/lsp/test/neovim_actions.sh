@@ -13,21 +13,10 @@ server=$(realpath "$1")
 examples=$(realpath "$2")
 snippet=$(realpath "$here/../../../editors/nvim/tarnel.lua")
 
-if ! command -v nvim >/dev/null; then
-  echo "missing nvim: install with  apt-get install -y neovim"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/project"
-ln -s "$server" "$work/bin/tarnel-lsp"
+. "$here/neovim_setup.sh" "$server" "$snippet"
 cp "$examples"/clock.a51 "$examples"/board.inc "$work/project/"
 sed -i 's/^        LJMP start$/        LJMP strat/' "$work/project/clock.a51"
 grep -q '^        LJMP strat$' "$work/project/clock.a51"
 printf 'loop:   NOP\n        SJMP loop\nloop:   NOP\n' >"$work/project/twice.a51"
 
-PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
-  SNIPPET="$snippet" PROJECT="$work/project" \
-  timeout 120 nvim --headless --clean -c "luafile $here/neovim_actions.lua" </dev/null
+run_neovim "$here/neovim_actions.lua"

@@ -12,21 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 server=$(realpath "$1")
 snippet=$(realpath "$here/../../../editors/nvim/tarnel.lua")
 
-if ! command -v nvim >/dev/null; then
-  echo "missing nvim: install with  apt-get install -y neovim"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/project"
-ln -s "$server" "$work/bin/tarnel-lsp"
+. "$here/neovim_setup.sh" "$server" "$snippet"
 printf '        LJMP handler\n' >"$work/project/board.inc"
 printf '.include "board.inc"\nhandler: NOP\n        END\n' >"$work/project/a.a51"
 printf '.include "board.inc"\nhandlr: NOP\n        END\n' >"$work/project/b.a51"
 printf '\xEF\xBB\xBF        NOP\n        END\n' >"$work/project/bom.a51"
 
-PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
-  SNIPPET="$snippet" PROJECT="$work/project" \
-  timeout 120 nvim --headless --clean -c "luafile $here/neovim_together.lua" </dev/null
+run_neovim "$here/neovim_together.lua"

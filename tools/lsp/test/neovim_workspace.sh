@@ -17,16 +17,7 @@ tarnel=$(realpath "$2")
 source_dir=$(realpath "$3")
 snippet="$source_dir/editors/nvim/tarnel.lua"
 
-if ! command -v nvim >/dev/null; then
-  echo "missing nvim: install with  apt-get install -y neovim"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/project"
-ln -s "$server" "$work/bin/tarnel-lsp"
+. "$here/neovim_setup.sh" "$server" "$snippet"
 cp "$source_dir"/examples/*.a51 "$source_dir"/examples/board.inc "$work/project/"
 # Files that Neovim shows decoded: one with a byte-order mark, one in Latin-1.
 mkdir "$work/project/enc"
@@ -36,9 +27,7 @@ printf "  DB '\xE4'\n" >"$work/project/enc/latin.a51"
 printf 'VALUE EQU 1\n' >"$work/project/enc/value.inc"
 printf '.include "value.inc"\n  MOV A,#VALUE\n' >"$work/project/enc/value.a51"
 
-PATH="$work/bin:$PATH" HOME="$work" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" \
-  SNIPPET="$snippet" PROJECT="$work/project" \
-  timeout 120 nvim --headless --clean -c "luafile $here/neovim_workspace.lua" </dev/null
+run_neovim "$here/neovim_workspace.lua"
 
 # The image as the golden cases hold it: 16 bytes a line, then the address.
 hex_of() {
