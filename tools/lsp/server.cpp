@@ -713,30 +713,11 @@ bool Server::has_work() const {
 
 void Server::work() {
   settle_mains();
-  // The programs replaced are let go once the diagnostics are out: freeing
-  // a large program's record is no part of the way from an edit to them.
-  std::vector<std::shared_ptr<const Program>> replaced;
-  for (auto it = analyses_.begin(); it != analyses_.end();) {
-    if (wanted_.count(it->first)) {
-      ++it;
-      continue;
-    }
-    replaced.push_back(std::move(it->second.program));
-    it = analyses_.erase(it);
-  }
-  for (auto it = idle_.begin(); it != idle_.end();) {
-    if (!it->second.stale) {
-      ++it;
-      continue;
-    }
-    replaced.push_back(std::move(it->second.program));
-    it = idle_.erase(it);
-  }
+  for (auto it = analyses_.begin(); it != analyses_.end();)
+    it = wanted_.count(it->first) ? std::next(it) : analyses_.erase(it);
+  for (auto it = idle_.begin(); it != idle_.end();) it = it->second.stale ? idle_.erase(it) : std::next(it);
   for (auto& [main, analysis] : analyses_)
-    if (analysis.stale || !analysis.program) {
-      replaced.push_back(std::move(analysis.program));
-      analysis = analysis_of(main, run(main));
-    }
+    if (analysis.stale || !analysis.program) analysis = analysis_of(main, run(main));
   publish();
 }
 
@@ -982,15 +963,16 @@ int Server::character_in(ShownText& at, const Program& program, const std::strin
     at.text = program.text(path);
     at.shown = shown_in(program, path);
   }
-  const std::string_view line = at.text ? at.text->line(n) : std::string_view();
-  if (at.shown == Shown::as_is) return character_of(line, column, encoding_);
-  return shown_character(line, n == 0, column, encoding_, at.shown);
+  return character_shown(at.text ? at.text->line(n) : std::string_view(), n, column, at.shown);
 }
 
 int Server::character_at(const Program& program, const std::string& path, int n, int column) const {
   const auto text = program.text(path);
-  const std::string_view line = text ? text->line(n) : std::string_view();
-  const Shown shown = shown_in(program, path);
+  return character_shown(text ? text->line(n) : std::string_view(), n, column, shown_in(program, path));
+}
+
+// The character of byte `column` of line `n`, the line shown as `shown`.
+int Server::character_shown(std::string_view line, int n, int column, Shown shown) const {
   if (shown == Shown::as_is) return character_of(line, column, encoding_);
   return shown_character(line, n == 0, column, encoding_, shown);
 }

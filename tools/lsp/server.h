@@ -159,6 +159,7 @@ class Server {
     Shown shown = Shown::as_is;
   };
   int character_in(ShownText& at, const Program& program, const std::string& path, int n, int column) const;
+  int character_shown(std::string_view line, int n, int column, Shown shown) const;
   std::string diagnostic_key(const Merged& merged, ShownText& at) const;
   std::string diagnostics_message(const std::string& uri, const std::vector<Merged>& notes,
                                   const std::vector<std::string>& keys, std::optional<int> version,
